@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# scripts/dev.sh COMMAND
+#   setup     install missing Debian packages (needs root), configure and build
+#   example   setup, then run the example job on examples/
+#   test      setup, then run the whole test suite
+#   sanitize  as test, in a separate AddressSanitizer + UBSan build
+#   bench     setup, then run the benchmarks (slow; figures on stdout)
+# Every command is idempotent and quick when everything is already in place.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+install_packages() {
+  local wanted missing=()
+  mapfile -t wanted < <(grep -v '^\s*#' scripts/debian-packages.txt | grep -v '^\s*$')
+  for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "dev.sh: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+cmd=${1:-}
+case "$cmd" in
+  setup)
+    install_packages
+    build build
+    ;;
+  example)
+    install_packages
+    build build
+    bash examples/run-example.sh build
+    ;;
+  test)
+    install_packages
+    build build
+    ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+    ;;
+  sanitize)
+    install_packages
+    build build-sanitize -DOROVELA_SANITIZE=ON -DOROVELA_BUILD_BENCHMARKS=OFF
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900
+    ;;
+  bench)
+    install_packages
+    build build -DCMAKE_BUILD_TYPE=Release
+    bash scripts/run-benchmarks.sh build
+    ;;
+  *)
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac
