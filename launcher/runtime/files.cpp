@@ -1,0 +1,354 @@
+// Text files, the working directory and running programs.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "runtime.h"
+#include "runtime_internal.h"
+
+extern char** environ;
+
+namespace rt {
+
+std::string nativePath(std::string_view path) {
+  std::string p(path);
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  return p;
+}
+
+namespace detail {
+
+std::string matFileName(std::string_view name) {
+  std::string p = nativePath(name);
+  std::size_t slash = p.rfind('/');
+  std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (p.find('.', base) == std::string::npos) p += ".mat";
+  return p;
+}
+
+}  // namespace detail
+
+// --- text files ---------------------------------------------------------------
+
+namespace {
+
+struct OpenFile {
+  std::FILE* stream = nullptr;
+  bool text = false;  // "t" in the mode: CR LF on disk, LF in the program
+  bool owned = true;  // false for stdout and stderr
+};
+
+std::map<int, OpenFile>& openFiles() {
+  static std::map<int, OpenFile> files = [] {
+    std::map<int, OpenFile> f;
+    f[1] = {stdout, false, false};
+    f[2] = {stderr, false, false};
+    return f;
+  }();
+  return files;
+}
+
+const char kInvalidFid[] =
+    "Invalid file identifier.  Use fopen to generate a valid file identifier.";
+
+OpenFile& fileFor(double fid) {
+  auto& files = openFiles();
+  if (std::isfinite(fid) && fid == std::floor(fid)) {
+    auto it = files.find(static_cast<int>(fid));
+    if (it != files.end()) return it->second;
+  }
+  throw RuntimeError(kInvalidFid);
+}
+
+}  // namespace
+
+double fopen(std::string_view name, std::string_view mode) {
+  // The C mode without the text/binary letter; "t" is handled here.
+  std::string cmode;
+  bool text = false;
+  for (char c : mode) {
+    if (c == 't') {
+      text = true;
+    } else if (c != 'b') {
+      cmode += c;
+    }
+  }
+  if (cmode.empty()) cmode = "r";
+  static const char* const kModes[] = {"r", "w", "a", "r+", "w+", "a+"};
+  bool known = false;
+  for (const char* m : kModes) known = known || cmode == m;
+  if (!known) return -1;
+  cmode += 'b';
+  std::FILE* f = std::fopen(nativePath(name).c_str(), cmode.c_str());
+  if (!f) return -1;
+  auto& files = openFiles();
+  int fid = 3;
+  while (files.count(fid)) ++fid;
+  files[fid] = {f, text, true};
+  return fid;
+}
+
+Value fgetl(double fid) {
+  OpenFile& file = fileFor(fid);
+  std::string line;
+  bool any = false;
+  int c;
+  while ((c = std::fgetc(file.stream)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!any) return Value(-1.0);
+  if (file.text && c == '\n' && !line.empty() && line.back() == '\r') {
+    line.pop_back();
+  }
+  return Value(std::move(line));
+}
+
+namespace {
+
+// One argument element as the format consumes it.
+struct Item {
+  bool isText = false;
+  std::string text;
+  double number = 0;
+};
+
+std::vector<Item> flatten(const std::vector<Value>& args) {
+  std::vector<Item> items;
+  for (const Value& v : args) {
+    if (v.isText()) {
+      if (!v.text().empty()) items.push_back({true, v.text(), 0});
+    } else if (v.isReal()) {
+      for (double d : v.reals()) items.push_back({false, {}, d});
+    } else if (v.isCell()) {
+      throw RuntimeError(
+          "Function 'fprintf' is not defined for values of class 'cell'.");
+    } else {
+      throw RuntimeError("fprintf: this value cannot be printed.");
+    }
+  }
+  return items;
+}
+
+std::string formatNumber(const std::string& spec, char conv, double d) {
+  char buf[512];
+  std::string fmt = spec;
+  switch (conv) {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'c':
+      if (conv == 'c' && d >= 0 && d < 256 && d == std::floor(d)) {
+        fmt += 'c';
+        std::snprintf(buf, sizeof buf, fmt.c_str(), static_cast<int>(d));
+      } else if (std::isfinite(d) && d == std::floor(d) &&
+                 std::fabs(d) < 9.2e18) {
+        fmt += "ll";
+        fmt += conv == 'i' || conv == 'c' ? 'd' : conv;
+        std::snprintf(buf, sizeof buf, fmt.c_str(),
+                      static_cast<long long>(d));
+      } else {
+        // A non-integer under an integer conversion prints as %e.
+        fmt += 'e';
+        std::snprintf(buf, sizeof buf, fmt.c_str(), d);
+      }
+      break;
+    default:
+      fmt += conv;
+      std::snprintf(buf, sizeof buf, fmt.c_str(), d);
+      break;
+  }
+  return buf;
+}
+
+std::string formatText(const std::string& spec, const std::string& s) {
+  std::string fmt = spec + 's';
+  int n = std::snprintf(nullptr, 0, fmt.c_str(), s.c_str());
+  std::string out(static_cast<std::size_t>(n < 0 ? 0 : n), '\0');
+  std::snprintf(out.data(), out.size() + 1, fmt.c_str(), s.c_str());
+  return out;
+}
+
+// The number as %s prints it: shortest form.
+std::string numberAsText(double d) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", d);
+  return buf;
+}
+
+// Expands the escapes of the format once.
+std::string unescape(std::string_view f) {
+  std::string out;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (f[i] != '\\' || i + 1 == f.size()) {
+      out += f[i];
+      continue;
+    }
+    char e = f[++i];
+    switch (e) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'a': out += '\a'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'v': out += '\v'; break;
+      case '\\': out += '\\'; break;
+      default: out += '\\'; out += e; break;
+    }
+  }
+  return out;
+}
+
+std::string render(std::string_view format, const std::vector<Value>& args) {
+  const std::string f = unescape(format);
+  std::vector<Item> items = flatten(args);
+  std::size_t next = 0;
+  std::string out;
+  while (true) {
+    bool consumed = false;
+    bool conversions = false;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      if (f[i] != '%') {
+        out += f[i];
+        continue;
+      }
+      if (i + 1 < f.size() && f[i + 1] == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+      std::size_t j = i + 1;
+      while (j < f.size() && std::strchr("-+ #0", f[j])) ++j;
+      while (j < f.size() && (std::isdigit(static_cast<unsigned char>(f[j])) ||
+                              f[j] == '.')) {
+        ++j;
+      }
+      if (j >= f.size() || !std::strchr("diuoxXfFeEgGcs", f[j])) {
+        out += f.substr(i, j - i);  // not a conversion: printed as it is
+        i = j - 1;
+        continue;
+      }
+      conversions = true;
+      std::string spec = f.substr(i, j - i);
+      char conv = f[j];
+      i = j;
+      if (next >= items.size()) {
+        // Out of arguments: the output stops at the first conversion left
+        // unfilled (unless no argument was ever given).
+        if (!items.empty() || consumed) return out;
+        if (conv == 's' || conv == 'c') continue;
+        continue;
+      }
+      const Item& it = items[next++];
+      consumed = true;
+      if (conv == 's' || conv == 'c') {
+        out += formatText(spec, it.isText ? it.text : numberAsText(it.number));
+      } else if (it.isText) {
+        // A text under a numeric conversion prints as text.
+        out += formatText(spec, it.text);
+      } else {
+        out += formatNumber(spec, conv, it.number);
+      }
+    }
+    if (!conversions || next >= items.size()) return out;
+  }
+}
+
+}  // namespace
+
+int fprintf(double fid, std::string_view format,
+            const std::vector<Value>& args) {
+  OpenFile& file = fileFor(fid);
+  std::string out = render(format, args);
+  if (file.text) {
+    std::string crlf;
+    crlf.reserve(out.size() + out.size() / 16);
+    for (char c : out) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    out.swap(crlf);
+  }
+  std::size_t written = std::fwrite(out.data(), 1, out.size(), file.stream);
+  if (!file.owned) std::fflush(file.stream);
+  return static_cast<int>(written);
+}
+
+int fclose(double fid) {
+  auto& files = openFiles();
+  if (!std::isfinite(fid) || fid != std::floor(fid)) return -1;
+  auto it = files.find(static_cast<int>(fid));
+  if (it == files.end() || !it->second.owned) return -1;
+  int rc = std::fclose(it->second.stream);
+  files.erase(it);
+  return rc == 0 ? 0 : -1;
+}
+
+void detail::closeAllFiles() {
+  auto& files = openFiles();
+  for (auto it = files.begin(); it != files.end();) {
+    if (it->second.owned) {
+      std::fclose(it->second.stream);
+      it = files.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// --- directories and programs ---------------------------------------------------
+
+void cd(std::string_view dir) {
+  std::string p = nativePath(dir);
+  if (::chdir(p.c_str()) != 0) {
+    throw RuntimeError("Cannot CD to " + std::string(dir) +
+                       " (Name is nonexistent or not a directory).");
+  }
+}
+
+std::string pwd() {
+  std::vector<char> buf(4096);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) {
+      throw RuntimeError(std::string("pwd: ") + std::strerror(errno));
+    }
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}
+
+int runProgram(std::string_view path) {
+  std::string p = nativePath(path);
+  if (p.empty()) return -1;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  char* argv[] = {p.data(), nullptr};
+  pid_t pid;
+  if (::posix_spawn(&pid, p.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    return -1;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return -1;
+}
+
+}  // namespace rt
