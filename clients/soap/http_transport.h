@@ -1,0 +1,55 @@
+// The HTTP layer under the SOAP client, kept behind a small interface so a
+// test can put a transport of its own in place of the real one where a real
+// server cannot be made to show a fault.
+#ifndef OROVELA_CLIENTS_SOAP_HTTP_TRANSPORT_H_
+#define OROVELA_CLIENTS_SOAP_HTTP_TRANSPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "soap/soap_client.h"
+
+namespace soap {
+
+struct HttpResponse {
+  long status = 0;             // HTTP status code, e.g. 200 or 500
+  std::string reason;          // reason phrase of the status line
+  std::string contentType;     // value of the Content-Type header, if any
+  std::string body;
+};
+
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+
+  // Posts `body` to `url`. `timeoutMs` bounds the whole exchange (0: no
+  // limit). Throws SoapError when no HTTP response was received (host
+  // unreachable, time-out, TLS failure, body larger than `maxBodyBytes`);
+  // any HTTP status, 500 included, is returned, not thrown.
+  virtual HttpResponse post(const std::string& url,
+                            const std::string& soapAction,
+                            const std::string& contentType,
+                            const std::string& body, std::int32_t timeoutMs,
+                            std::size_t maxBodyBytes) = 0;
+
+  // Fetches `url`. Throws SoapError as post() does, and also for any status
+  // other than 2xx.
+  virtual std::string get(const std::string& url, std::int32_t timeoutMs,
+                          std::size_t maxBodyBytes) = 0;
+};
+
+// The transport built on libcurl. Throws SoapError when libcurl cannot be
+// initialised.
+std::unique_ptr<HttpTransport> makeCurlTransport();
+
+// A client that talks through `transport` instead of libcurl.
+std::unique_ptr<SoapClient> createClientWithTransport(
+    std::unique_ptr<HttpTransport> transport);
+
+}  // namespace soap
+
+#endif  // OROVELA_CLIENTS_SOAP_HTTP_TRANSPORT_H_
