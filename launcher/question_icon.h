@@ -7,6 +7,7 @@
 // which the dialog replaces by the window's colour.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct IndexedIcon {
   std::vector<double> colormap;  // 256 x 3, column by column, components 0..1
 
   int indexAt(int row, int col) const {
-    return static_cast<int>(indices[static_cast<size_t>(col * kRows + row)]);
+    return static_cast<int>(indices[static_cast<std::size_t>(col * kRows + row)]);
   }
 };
 

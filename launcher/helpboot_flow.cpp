@@ -1,0 +1,170 @@
+#include "helpboot_flow.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "badgewin.h"
+#include "questdlg_brenta.h"
+
+namespace helpboot {
+
+namespace {
+
+using rt::Value;
+
+const char* const kQuestion =
+    "Indique de d\xc3\xb3nde desea acceder la ayuda en l\xc3\xadnea. Si elige la "
+    "opci\xc3\xb3n \"Disco\" deber\xc3\xa1 disponer de 10 MB de espacio adicional en "
+    "su disco duro; si elige CDROM deber\xc3\xa1 tener el CD de Orovela en su lectora "
+    "para poder utilizar la ayuda y si elige Internet deber\xc3\xa1 estar conectado a "
+    "la red para acceder a la ayuda en l\xc3\xadnea.";
+const char* const kTitle = "Ayuda en l\xc3\xadnea";
+
+// The names of the program's working values. Loading a settings file takes
+// exactly the variables of these names and replaces those values.
+const std::vector<std::string> kWorkingNames{
+    "ButtonName", "EN", "ES", "TEXTOS", "ans", "c", "cdrom", "disco",
+    "f", "fid", "internet", "jelppath", "pepe", "r", "s"};
+
+// The working values; a name that is absent has no value yet.
+class Workspace {
+ public:
+  void set(const std::string& name, Value v) { values_[name] = std::move(v); }
+  bool has(const std::string& name) const { return values_.count(name) != 0; }
+  const Value& get(const std::string& name) const {
+    auto it = values_.find(name);
+    if (it == values_.end()) rt::error("Undefined function or variable '" + name + "'.");
+    return it->second;
+  }
+  // A value that later steps use as text.
+  const std::string& text(const std::string& name, const char* what) const {
+    const Value& v = get(name);
+    if (!v.isText())
+      rt::error(std::string("The ") + what + " (" + name +
+                ") is not a text: TEMPORAL must hold three lines.");
+    return v.text();
+  }
+  void load(const std::string& file) {
+    for (auto& [name, value] : rt::load(file, kWorkingNames)) set(name, std::move(value));
+  }
+
+ private:
+  std::map<std::string, Value> values_;
+};
+
+// Sets the launcher's two fields of TEXTOS; creates TEXTOS when there is
+// none (or it is empty).
+void setSettings(Workspace& ws, const Value& helpHome) {
+  Value textos = ws.has("TEXTOS") ? ws.get("TEXTOS") : Value::structure();
+  if (textos.kind() == rt::Kind::Empty) textos = Value::structure();
+  if (!textos.isStruct()) rt::error("TEXTOS is not a structure.");
+  textos.setField("HelpHome", helpHome);
+  textos.setField("directorioPorDefecto", ws.get("pepe"));
+  ws.set("TEXTOS", std::move(textos));
+}
+
+// Characters `from`..`to` (1-based, inclusive) of a text, as the host's
+// indexing: an index outside the text is an error.
+std::string columns(const std::string& s, size_t from, size_t to) {
+  if (from < 1 || to > s.size())
+    rt::error("Index exceeds matrix dimensions.");
+  if (to < from) return "";
+  return s.substr(from - 1, to - from + 1);
+}
+
+}  // namespace
+
+Value trimTrailing(const Value& value) {
+  if (!value.isText()) return value;
+  const std::string& s = value.text();
+  auto kept = [](char ch) {
+    return !(ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' ||
+             ch == '\r' || ch == '\0');
+  };
+  auto last = std::find_if(s.rbegin(), s.rend(), kept);
+  return Value(std::string(s.begin(), last.base()));
+}
+
+std::vector<Value> helpboot(int, const std::vector<Value>&) {
+  Workspace ws;
+
+  // A hidden window off the screen named "name", for the application icon.
+  const double f = rt::figure({
+      {"numbertitle", Value("off")},
+      {"name", Value("name")},
+      {"units", Value("pixels")},
+      {"visible", Value("off")},
+  });
+  rt::set(f, "position", Value::row({-200, -200, 100, 100}));
+  ws.set("f", Value(f));
+  rt::callFunction("badgewin", 0, {Value("name")});
+
+  const double fid = rt::fopen("TEMPORAL");
+  ws.set("fid", Value(fid));
+  ws.set("cdrom", rt::fgetl(fid));
+  ws.set("disco", rt::fgetl(fid));
+  ws.set("internet", rt::fgetl(fid));
+  rt::fclose(fid);
+
+  const std::vector<Value> answer = rt::callFunction(
+      kQuestdlgName, 1,
+      {Value(kQuestion), Value(kTitle), Value("Disco"), Value("CD-ROM"),
+       Value("Internet"), Value("Disco")});
+  ws.set("ButtonName", answer.empty() ? Value("") : answer[0]);
+
+  rt::deleteObject(f);
+
+  for (const char* name : {"cdrom", "disco", "internet"})
+    ws.set(name, trimTrailing(ws.get(name)));
+
+  ws.set("pepe", Value(rt::pwd()));
+
+  const Value& buttonName = ws.get("ButtonName");
+  const std::string choice = buttonName.isText() ? buttonName.text() : std::string();
+  if (choice == "Disco") {
+    std::string path = ws.text("disco", "installation directory");
+    path.erase(std::remove(path.begin(), path.end(), '"'), path.end());
+    ws.set("jelppath", Value(path));
+    // Three levels up from lib\bin\win32 is the installation directory.
+    for (int i = 0; i < 3; ++i) rt::cd("..");
+    // The installer runs as a program, never through a command interpreter,
+    // so TEMPORAL can choose which installer runs but not add commands.
+    rt::runProgram(ws.text("cdrom", "CD-ROM location") + "ES\\ayuda.exe");
+  } else if (choice == "CD-ROM") {
+    ws.set("jelppath", ws.get("cdrom"));
+  } else if (choice == "Internet") {
+    ws.set("jelppath", ws.get("internet"));
+  }
+  // Any other answer (the window was closed) leaves the help location unset:
+  // the settings below then fail on it and the host's files stay as they were.
+
+  rt::cd(ws.text("pepe", "working directory"));
+
+  ws.load("ES");
+  setSettings(ws, Value(ws.text("jelppath", "help location")));
+  rt::save("ES", {{"TEXTOS", ws.get("TEXTOS")}}, "w");
+
+  ws.load("EN");
+  setSettings(ws, Value("\"" + ws.text("jelppath", "help location") + "\""));
+  rt::save("EN", {{"TEXTOS", ws.get("TEXTOS")}}, "w");
+
+  const std::string& disco = ws.text("disco", "installation directory");
+  const std::string script = columns(disco, 2, disco.size() - 1) + "\\orovela.bat";
+  const double out = rt::fopen(script, "w+t");
+  ws.set("f", Value(out));
+  rt::fprintf(out, R"(@echo off\n)");
+  rt::fprintf(out, R"(%s\n)", {Value(columns(disco, 2, 3))});
+  rt::fprintf(out, R"(cd %s\\lib\\bin\\win32"\n)", {Value(columns(disco, 1, disco.size() - 1))});
+  rt::fprintf(out, R"(..\\..\\..\\orovela.exe\n)");
+  rt::fclose(out);
+  return {};
+}
+
+void registerHelpbootFunctions(rt::FunctionTable& table) {
+  table.registerFunction("helpboot", 0, 0, helpboot);
+  table.registerFunction(kQuestdlgName, 6, 1, questdlgBrenta);
+  table.registerFunction("badgewin", -1, -1, badgewin);
+}
+
+}  // namespace helpboot
