@@ -1,0 +1,85 @@
+// Records and geometry of the sweep: bisectors, their intersections and the
+// completion of edges.
+#include <cmath>
+
+#include "triangulation.h"
+
+namespace sweeptri {
+
+std::int32_t blockCountFor(std::int64_t siteCount) {
+  return static_cast<std::int32_t>(std::sqrt(static_cast<double>(siteCount + 4)));
+}
+
+EdgeRecord* makeBisector(SweepState& state, PointRecord* s1, PointRecord* s2) {
+  EdgeRecord* e = poolTake(state, state.edgePool);
+  e->sites[0] = s1;
+  e->sites[1] = s2;
+  e->endpoints[0] = nullptr;
+  e->endpoints[1] = nullptr;
+  retain(s1);
+  retain(s2);
+
+  const double dx = s2->x - s1->x;
+  const double dy = s2->y - s1->y;
+  const double c = s1->x * dx + s1->y * dy + (dx * dx + dy * dy) * 0.5;
+  if (std::fabs(dx) > std::fabs(dy)) {
+    e->a = 1.0;
+    e->b = dy / dx;
+    e->c = c / dx;
+  } else {
+    e->b = 1.0;
+    e->a = dx / dy;
+    e->c = c / dy;
+  }
+  return e;
+}
+
+PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2) {
+  EdgeRecord* e1 = el1->edge;
+  EdgeRecord* e2 = el2->edge;
+  if (e1 == nullptr || e2 == nullptr) return nullptr;
+  if (e1->sites[1] == e2->sites[1]) return nullptr;
+
+  const double d = e1->a * e2->b - e1->b * e2->a;
+  // Written so that a d that is not a number also counts as parallel.
+  if (!(d <= -1e-10 || d >= 1e-10)) {
+    if (!state.collinearWarned) {
+      mexWarnMsgTxt(kCollinearWarning);
+      state.collinearWarned = true;
+    }
+    return nullptr;
+  }
+  const double xi = (e1->c * e2->b - e2->c * e1->b) / d;
+  const double yi = (e2->c * e1->a - e1->c * e2->a) / d;
+
+  HalfEdge* el;
+  EdgeRecord* e;
+  const PointRecord* t1 = e1->sites[1];
+  const PointRecord* t2 = e2->sites[1];
+  if (t1->y < t2->y || (t1->y == t2->y && t1->x < t2->x)) {
+    el = el1;
+    e = e1;
+  } else {
+    el = el2;
+    e = e2;
+  }
+  const bool rightOfSite = xi >= e->sites[1]->x;
+  if ((rightOfSite && el->side == 0) || (!rightOfSite && el->side == 1)) return nullptr;
+
+  PointRecord* v = poolTake(state, state.pointPool);
+  v->x = xi;
+  v->y = yi;
+  v->refCount = 0;
+  return v;
+}
+
+void setEndpoint(SweepState& state, EdgeRecord* e, std::int32_t k, PointRecord* v) {
+  e->endpoints[k] = v;
+  retain(v);
+  if (e->endpoints[1 - k] == nullptr) return;
+  release(state, e->sites[0]);
+  release(state, e->sites[1]);
+  poolGive(state.edgePool, e);
+}
+
+}  // namespace sweeptri

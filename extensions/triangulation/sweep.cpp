@@ -1,0 +1,109 @@
+// The sweep: site events insert a new site's arc into the beach line, circle
+// events remove an arc at a Voronoi vertex and write its Delaunay triangle.
+#include "triangulation.h"
+
+namespace sweeptri {
+
+void emitTriangle(SweepState& state, const PointRecord* s1, const PointRecord* s2,
+                  const PointRecord* s3) {
+  if (state.triangleCount >= state.triangleCapacity) mexErrMsgTxt(kCapacityError);
+  double* row = state.writePosition;
+  const std::int64_t columnStride = state.triangleCapacity;
+  row[0] = static_cast<double>(s1->index) + 1.0;
+  row[columnStride] = static_cast<double>(s2->index) + 1.0;
+  row[2 * columnStride] = static_cast<double>(s3->index) + 1.0;
+  ++state.writePosition;
+  ++state.triangleCount;
+}
+
+namespace {
+
+// A new site's arc splits the arc above it: two half-edges of the bisector of
+// the two sites go in, and the neighbours' circle events are renewed.
+void siteEvent(SweepState& state, PointRecord* newSite) {
+  HalfEdge* lbnd = findLeftBoundary(state, newSite);
+  HalfEdge* rbnd = lbnd->right;
+  PointRecord* bot = rightSiteOf(state, lbnd);
+  EdgeRecord* e = makeBisector(state, bot, newSite);
+
+  HalfEdge* bis = newHalfEdge(state, e, 0);
+  insertAfter(lbnd, bis);
+  if (PointRecord* p = intersectBoundaries(state, lbnd, bis)) {
+    queueRemove(state, lbnd);
+    queueInsert(state, lbnd, p, pointDistance(p, newSite));
+  }
+  HalfEdge* bis2 = newHalfEdge(state, e, 1);
+  insertAfter(bis, bis2);
+  if (PointRecord* p = intersectBoundaries(state, bis2, rbnd)) {
+    queueInsert(state, bis2, p, pointDistance(p, newSite));
+  }
+}
+
+// The arc between lbnd and its right neighbour vanishes at lbnd's vertex:
+// one triangle, two finished half-edges, one new one.
+void circleEvent(SweepState& state) {
+  HalfEdge* lbnd = queuePopMin(state);
+  HalfEdge* llbnd = lbnd->left;
+  HalfEdge* rbnd = lbnd->right;
+  HalfEdge* rrbnd = rbnd->right;
+  PointRecord* bot = leftSiteOf(state, lbnd);
+  PointRecord* top = rightSiteOf(state, rbnd);
+  PointRecord* mid = rightSiteOf(state, lbnd);
+  emitTriangle(state, bot, top, mid);
+
+  PointRecord* v = lbnd->vertex;
+  setEndpoint(state, lbnd->edge, lbnd->side, v);
+  setEndpoint(state, rbnd->edge, rbnd->side, v);
+  unlinkHalfEdge(lbnd);
+  queueRemove(state, rbnd);
+  unlinkHalfEdge(rbnd);
+
+  std::int32_t side = 0;
+  if (bot->y > top->y) {
+    PointRecord* lower = top;
+    top = bot;
+    bot = lower;
+    side = 1;
+  }
+  EdgeRecord* e = makeBisector(state, bot, top);
+  HalfEdge* bis = newHalfEdge(state, e, side);
+  insertAfter(llbnd, bis);
+  setEndpoint(state, e, 1 - side, v);
+  release(state, v);
+
+  if (PointRecord* p = intersectBoundaries(state, llbnd, bis)) {
+    queueRemove(state, llbnd);
+    queueInsert(state, llbnd, p, pointDistance(p, bot));
+  }
+  if (PointRecord* p = intersectBoundaries(state, bis, rrbnd)) {
+    queueInsert(state, bis, p, pointDistance(p, bot));
+  }
+}
+
+}  // namespace
+
+void runSweep(SweepState& state) {
+  queueInit(state);
+  PointRecord* bottomSite = nextSite(state);
+  boundaryInit(state, bottomSite);
+  PointRecord* newSite = nextSite(state);
+
+  // Ends: every site event consumes a site, and every circle event removes a
+  // net one half-edge of the two that each site event adds.
+  for (;;) {
+    EventPoint star{0, 0};
+    const bool queued = !queueIsEmpty(state);
+    if (queued) star = queueMinPoint(state);
+    if (newSite != nullptr &&
+        (!queued || newSite->y < star.y || (newSite->y == star.y && newSite->x < star.x))) {
+      siteEvent(state, newSite);
+      newSite = nextSite(state);
+    } else if (queued) {
+      circleEvent(state);
+    } else {
+      break;
+    }
+  }
+}
+
+}  // namespace sweeptri

@@ -1,0 +1,143 @@
+// Entry of the sweeptri module: T = sweeptri(X, Y) or sweeptri(X, Y, 'sorted').
+// Checks the arguments in a fixed order, builds and orders the site table,
+// rejects duplicate points, runs the sweep and trims the result to the rows
+// written. See README.md for how inputs the interface leaves open are treated.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "mex.h"
+#include "triangulation.h"
+
+namespace sweeptri {
+namespace {
+
+// Site order: ascending y, ties by ascending x; exact comparison.
+inline int compareSites(const PointRecord& p, const PointRecord& q) {
+  if (p.y < q.y) return -1;
+  if (p.y > q.y) return 1;
+  if (p.x < q.x) return -1;
+  if (p.x > q.x) return 1;
+  return 0;
+}
+
+bool isThirdArgumentSorted(const mxArray* arg) {
+  if (!mxIsChar(arg)) return false;
+  char text[7] = {};
+  if (mxGetString(arg, text, sizeof text) != 0) return false;
+  return std::strcmp(text, "sorted") == 0;
+}
+
+// Reads of X and Y are confined to arrays that hold n real doubles each.
+bool holdsDoubles(const mxArray* arg) {
+#ifndef OROVELA_EXTENSIONS_HOST_MEX_H_
+  // A sparse array's data holds only its nonzeros; the embedded host has
+  // no sparse arrays.
+  if (mxIsSparse(arg)) return false;
+#endif
+  return mxIsDouble(arg);
+}
+
+void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  SweepState state;
+  state.collinearWarned = false;
+
+  if (nrhs != 2 && nrhs != 3) mexErrMsgTxt("Wrong number of input parameters.");
+  if (nlhs > 1) mexErrMsgTxt("Too many output arguments.");
+  const mwSize n = mxGetNumberOfElements(prhs[0]);
+  if (n != mxGetNumberOfElements(prhs[1])) mexErrMsgTxt("X and Y must be the same size.");
+  state.presorted = false;
+  if (nrhs == 3) {
+    if (!isThirdArgumentSorted(prhs[2])) {
+      mexErrMsgTxt("Third input parameter must be the string 'sorted'");
+    }
+    state.presorted = true;
+  }
+  if (!holdsDoubles(prhs[0]) || !holdsDoubles(prhs[1])) {
+    mexErrMsgTxt("X and Y must be double arrays.");
+  }
+  // Indices are 32-bit and the result holds 2n + 100 rows.
+  if (n > static_cast<mwSize>(std::numeric_limits<std::int32_t>::max() / 2 - 100)) {
+    mexErrMsgTxt("Too many points.");
+  }
+
+  state.triangleCount = 0;
+  if (n == 0) {
+    plhs[0] = mxCreateDoubleMatrix(0, 3, mxREAL);
+    return;
+  }
+
+  const auto count = static_cast<std::int64_t>(n);
+  state.triangleCapacity = 2 * count + 100;
+  mxArray* result = mxCreateDoubleMatrix(static_cast<mwSize>(state.triangleCapacity), 3, mxREAL);
+  plhs[0] = result;
+  double* const rows = mxGetPr(result);
+  state.writePosition = rows;
+
+  poolInit(state.pointPool);
+
+  const double* xs = mxGetPr(prhs[0]);
+  const double* ys = mxGetPr(prhs[1]);
+  state.sites = static_cast<PointRecord*>(mxCalloc(n, sizeof(PointRecord)));
+  state.siteCount = count;
+  for (std::int64_t i = 0; i < count; ++i) {
+    PointRecord& site = state.sites[i];
+    site.x = xs[i];
+    site.y = ys[i];
+    // Non-finite coordinates have no place in the plane, and NaN would break
+    // the strict order the sort relies on.
+    if (!std::isfinite(site.x) || !std::isfinite(site.y)) {
+      mexErrMsgTxt("X and Y must be finite.");
+    }
+    site.index = static_cast<std::int32_t>(i);
+    site.refCount = 0;
+  }
+
+  if (!state.presorted) {
+    std::sort(state.sites, state.sites + count, [](const PointRecord& p, const PointRecord& q) {
+      return compareSites(p, q) < 0;
+    });
+  }
+
+  for (std::int64_t i = 1; i < count; ++i) {
+    if (state.sites[i].y == state.sites[i - 1].y && state.sites[i].x == state.sites[i - 1].x) {
+      mexErrMsgTxt("x-y data must be unique");
+    }
+  }
+
+  state.xMin = state.sites[0].x;
+  state.xMax = state.sites[0].x;
+  for (std::int64_t i = 1; i < count; ++i) {
+    if (state.sites[i].x < state.xMin) state.xMin = state.sites[i].x;
+    if (state.sites[i].x > state.xMax) state.xMax = state.sites[i].x;
+  }
+  state.yMin = state.sites[0].y;
+  state.yMax = state.sites[count - 1].y;
+
+  state.siteIteratorPosition = 0;
+  poolInit(state.edgePool);
+  state.blockCount = blockCountFor(count);
+  state.yExtent = state.yMax - state.yMin;
+  state.xExtent = state.xMax - state.xMin;
+
+  runSweep(state);
+
+  // Columns were written triangleCapacity apart; close them up (the ranges
+  // may overlap, hence memmove) and shrink the row count.
+  const std::int64_t k = state.triangleCount;
+  const std::int64_t capacity = state.triangleCapacity;
+  if (k != capacity) {
+    std::memmove(rows + k, rows + capacity, static_cast<std::size_t>(k) * sizeof(double));
+    std::memmove(rows + 2 * k, rows + 2 * capacity, static_cast<std::size_t>(k) * sizeof(double));
+  }
+  mxSetM(result, static_cast<mwSize>(k));
+}
+
+}  // namespace
+}  // namespace sweeptri
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  sweeptri::triangulate(nlhs, plhs, nrhs, prhs);
+}

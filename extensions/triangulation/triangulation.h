@@ -1,0 +1,308 @@
+// Internal interface of the sweeptri module: the records, pools, geometry,
+// boundary list, event queue and sweep that the entry (sweeptri.cpp) drives.
+// Exposed in one header so that each piece can be exercised on its own.
+//
+// The module computes the Delaunay triangulation as the dual of the Voronoi
+// diagram, built by a sweepline that moves towards increasing y. Every circle
+// event of the sweep is one triangle, written at once as one result row.
+//
+// Ownership: every record, table and array here comes from mxCalloc (or is
+// the result matrix from mxCreateDoubleMatrix) and belongs to the host's
+// current call; nothing is ever freed by the module. All working state of a
+// call lives in one SweepState that the entry creates anew for every call, so
+// nothing survives into the next call.
+//
+// Memory safety holds whatever the input: every reference a record holds
+// points into the site table or into a pool block of the same call, every
+// walk is bounded by the sentinels, and the number of circle events is
+// bounded by the number of half-edges the site events create. Numerical
+// nonsense (unsorted "sorted" input, hidden duplicates, overflow) can give a
+// wrong triangulation but never a read or write outside those arrays.
+#ifndef OROVELA_EXTENSIONS_TRIANGULATION_TRIANGULATION_H_
+#define OROVELA_EXTENSIONS_TRIANGULATION_TRIANGULATION_H_
+
+#include <cmath>
+#include <cstdint>
+
+#include "mex.h"
+
+namespace sweeptri {
+
+// A site of the table or a Voronoi vertex from the point pool.
+struct PointRecord {
+  double x;
+  double y;
+  std::int32_t index;     // position in X and Y (from 0); unused for vertices
+  std::int32_t refCount;  // holders: edges naming a site, queue entries and
+                          // edge endpoints holding a vertex
+  PointRecord* poolNext;  // free-list link while the record is in the pool
+};
+
+// The perpendicular bisector a*x + b*y = c of sites[0] and sites[1]; after
+// makeBisector either a == 1 or b == 1.
+struct EdgeRecord {
+  double a;
+  double b;
+  double c;
+  PointRecord* endpoints[2];
+  PointRecord* sites[2];
+  EdgeRecord* poolNext;
+};
+
+// An element of the boundary list and, while it has a pending circle event,
+// of one bucket of the event queue.
+struct HalfEdge {
+  HalfEdge* left;
+  HalfEdge* right;
+  EdgeRecord* edge;  // null for the sentinels, deletedMark once unlinked
+  std::int32_t hashRefs;
+  std::int32_t side;     // 0: edge.sites[0] lies left of it; 1: sites[1]
+  PointRecord* vertex;   // vertex of the pending circle event, or null
+  double eventY;         // queue key: y of the top of the event's circle
+  HalfEdge* queueNext;
+  HalfEdge* poolNext;
+};
+
+// The distinguished edge value of an unlinked half-edge. Never read or
+// written through; only its address is compared.
+inline EdgeRecord deletedMarkRecord{};
+inline EdgeRecord* const deletedMark = &deletedMarkRecord;
+
+// Free list of one record type. poolTake refills an empty list with one
+// block of blockCount records from mxCalloc.
+template <class Record>
+struct RecordPool {
+  Record* freeList = nullptr;
+};
+
+// Beach line from left to right between two sentinels, with a hash of
+// 2 * blockCount slots by x. Slots 0 and hashSize - 1 hold the sentinels for
+// the whole call, which bounds every outward search of findLeftBoundary.
+struct BoundaryList {
+  HalfEdge* leftEnd = nullptr;
+  HalfEdge* rightEnd = nullptr;
+  HalfEdge** hash = nullptr;
+  std::int32_t hashSize = 0;
+  PointRecord* bottomSite = nullptr;
+};
+
+// Pending circle events in 4 * blockCount buckets by eventY. Each bucket is
+// sorted by (eventY, x of vertex); minBucket is a lower bound on the first
+// non-empty bucket.
+struct EventQueue {
+  HalfEdge** buckets = nullptr;
+  std::int32_t bucketCount = 0;
+  std::int64_t count = 0;
+  std::int32_t minBucket = 0;
+};
+
+// All working state of one call.
+struct SweepState {
+  bool presorted = false;
+  std::int64_t triangleCapacity = 0;
+  std::int64_t triangleCount = 0;
+  double* writePosition = nullptr;  // next row of column 1 of the result
+
+  PointRecord* sites = nullptr;
+  std::int64_t siteCount = 0;
+  std::int64_t siteIteratorPosition = 0;
+
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+  double xExtent = 0, yExtent = 0;
+  std::int32_t blockCount = 0;
+  bool collinearWarned = false;
+
+  RecordPool<PointRecord> pointPool;
+  RecordPool<EdgeRecord> edgePool;
+  RecordPool<HalfEdge> halfEdgePool;
+  BoundaryList boundary;
+  EventQueue queue;
+};
+
+// The warning of intersectBoundaries, given at most once per call.
+inline constexpr const char* kCollinearWarning =
+    "Degenerate case: collinear points. Possible incorrect triangulation.";
+inline constexpr const char* kCapacityError = "Not enough triangles allocated.";
+
+// ---- Sizing -------------------------------------------------------------
+
+// s = trunc(sqrt(n + 4)); at least 2.
+std::int32_t blockCountFor(std::int64_t siteCount);
+
+// trunc(q) limited to 0 .. size - 1; a q that is not a number gives 0.
+inline std::int32_t bucketIndex(double q, std::int32_t size) {
+  if (!(q > 0)) return 0;
+  if (q >= static_cast<double>(size)) return size - 1;
+  return static_cast<std::int32_t>(q);
+}
+
+// ---- Pools and reference counts ------------------------------------------
+
+template <class Record>
+inline void poolInit(RecordPool<Record>& pool) {
+  pool.freeList = nullptr;
+}
+
+template <class Record>
+inline Record* poolTake(SweepState& state, RecordPool<Record>& pool) {
+  if (pool.freeList == nullptr) {
+    const std::int32_t s = state.blockCount;
+    auto* block = static_cast<Record*>(mxCalloc(static_cast<mwSize>(s), sizeof(Record)));
+    for (std::int32_t i = 0; i + 1 < s; ++i) block[i].poolNext = &block[i + 1];
+    block[s - 1].poolNext = nullptr;
+    pool.freeList = block;
+  }
+  Record* record = pool.freeList;
+  pool.freeList = record->poolNext;
+  return record;
+}
+
+template <class Record>
+inline void poolGive(RecordPool<Record>& pool, Record* record) {
+  record->poolNext = pool.freeList;
+  pool.freeList = record;
+}
+
+inline void retain(PointRecord* p) { ++p->refCount; }
+
+// Gives p to the point pool when its last holder lets go; sites too, since
+// a released site is never read again by the sweep.
+inline void release(SweepState& state, PointRecord* p) {
+  if (--p->refCount == 0) poolGive(state.pointPool, p);
+}
+
+// ---- Geometry -------------------------------------------------------------
+
+EdgeRecord* makeBisector(SweepState& state, PointRecord* s1, PointRecord* s2);
+
+// The vertex where the edges of el1 and el2 meet on the sides the half-edges
+// stand for, or null. Nearly parallel edges give null and the collinear
+// warning (once per call).
+PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2);
+
+// Whether p lies right of he. REQUIRES: he has a real edge.
+inline bool isRightOf(const HalfEdge* he, const PointRecord* p) {
+  const EdgeRecord* e = he->edge;
+  const PointRecord* t = e->sites[1];
+  const bool rightOfSite = p->x > t->x;
+  if (rightOfSite && he->side == 0) return true;
+  if (!rightOfSite && he->side == 1) return false;
+  bool above;
+  if (e->a == 1.0) {
+    const double dyp = p->y - t->y;
+    const double dxp = p->x - t->x;
+    bool fast = false;
+    if ((!rightOfSite && e->b < 0.0) || (rightOfSite && e->b >= 0.0)) {
+      above = dyp >= dxp * e->b;
+      fast = above;
+    } else {
+      above = p->x + p->y * e->b > e->c;
+      if (e->b < 0.0) above = !above;
+      if (!above) fast = true;
+    }
+    if (!fast) {
+      const double dxs = t->x - e->sites[0]->x;
+      above = e->b * (dxp * dxp - dyp * dyp) < dyp * (e->b * e->b * dxs + 2.0 * dxp + dxs);
+      if (e->b < 0.0) above = !above;
+    }
+  } else {
+    const double yl = e->c - e->a * p->x;
+    const double t1 = p->y - yl;
+    const double t2 = p->x - t->x;
+    const double t3 = yl - t->y;
+    above = t1 * t1 > t2 * t2 + t3 * t3;
+  }
+  return he->side == 0 ? above : !above;
+}
+
+// Sets e.endpoints[k] = v and retains v; completes the edge (releasing its
+// sites, giving it back) when the other endpoint is already set.
+void setEndpoint(SweepState& state, EdgeRecord* e, std::int32_t k, PointRecord* v);
+
+inline double pointDistance(const PointRecord* p, const PointRecord* q) {
+  const double dx = p->x - q->x;
+  const double dy = p->y - q->y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// ---- Boundary list ----------------------------------------------------------
+
+// Initialises the half-edge pool, allocates and clears the hash and places
+// the sentinels. REQUIRES: blockCount, bounds and bottomSite are set.
+void boundaryInit(SweepState& state, PointRecord* bottomSite);
+
+HalfEdge* newHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side);
+
+inline void insertAfter(HalfEdge* lb, HalfEdge* he) {
+  he->left = lb;
+  he->right = lb->right;
+  lb->right->left = he;
+  lb->right = he;
+}
+
+// Takes he out of the list; the record goes back to its pool lazily, when
+// hashSlot drops its last hash reference.
+inline void unlinkHalfEdge(HalfEdge* he) {
+  he->left->right = he->right;
+  he->right->left = he->left;
+  he->edge = deletedMark;
+}
+
+inline PointRecord* leftSiteOf(const SweepState& state, const HalfEdge* he) {
+  if (he->edge == nullptr) return state.boundary.bottomSite;
+  return he->side == 0 ? he->edge->sites[0] : he->edge->sites[1];
+}
+
+inline PointRecord* rightSiteOf(const SweepState& state, const HalfEdge* he) {
+  if (he->edge == nullptr) return state.boundary.bottomSite;
+  return he->side == 0 ? he->edge->sites[1] : he->edge->sites[0];
+}
+
+// The live half-edge in slot b, or null (also for b outside the hash);
+// clears a slot that refers to an unlinked half-edge.
+HalfEdge* hashSlot(SweepState& state, std::int32_t b);
+
+// The half-edge immediately left of p.
+HalfEdge* findLeftBoundary(SweepState& state, const PointRecord* p);
+
+// ---- Event queue -------------------------------------------------------------
+
+void queueInit(SweepState& state);
+std::int32_t queueBucket(SweepState& state, const HalfEdge* he);
+// Queues he with vertex v (retained) at eventY = v.y + offset, in front of
+// any element with an equal key.
+void queueInsert(SweepState& state, HalfEdge* he, PointRecord* v, double offset);
+// Dequeues he and releases its vertex; nothing if he is not queued.
+void queueRemove(SweepState& state, HalfEdge* he);
+inline bool queueIsEmpty(const SweepState& state) { return state.queue.count == 0; }
+
+struct EventPoint {
+  double x;
+  double y;
+};
+// (x of the least element's vertex, its eventY). REQUIRES: queue not empty.
+EventPoint queueMinPoint(SweepState& state);
+// Unlinks and returns the least element; it keeps its vertex and the vertex
+// its count. REQUIRES: queueMinPoint was called in the same step.
+HalfEdge* queuePopMin(SweepState& state);
+
+// ---- Sweep ------------------------------------------------------------------
+
+// The next site of the ordered table, or null after the last one.
+inline PointRecord* nextSite(SweepState& state) {
+  if (state.siteIteratorPosition >= state.siteCount) return nullptr;
+  return &state.sites[state.siteIteratorPosition++];
+}
+
+// Writes one row (1-based indices) or reports kCapacityError when the result
+// matrix is full.
+void emitTriangle(SweepState& state, const PointRecord* s1, const PointRecord* s2,
+                  const PointRecord* s3);
+
+// Runs the sweep over the ordered site table. REQUIRES: at least one site;
+// bounds, blockCount, point and edge pools and the write position are set.
+void runSweep(SweepState& state);
+
+}  // namespace sweeptri
+
+#endif  // OROVELA_EXTENSIONS_TRIANGULATION_TRIANGULATION_H_
