@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# examples/run-example.sh BUILD_DIR
+# The example job: starts the example calculation service on loopback, runs
+# every client program on its example workspace the way the host does (the
+# workspace's TXT.txt and TEMPORAL in the working directory, the service
+# description's location as the command line), shows the resulting TEMPORAL,
+# then triangulates the example survey points with sweeptri inside Octave
+# and saves a picture of the mesh.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+out="$build/example-output"
+rm -rf "$out"
+mkdir -p "$out"
+
+port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+bash "$root/tests/server/run-server.sh" "$port" >"$out/server.log" 2>&1 &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  if /usr/bin/python3 -c "import urllib.request,sys; urllib.request.urlopen('http://127.0.0.1:$port/wsdl/rpc-encoded/normal', timeout=1)" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
+wsdl="http://127.0.0.1:$port/wsdl/rpc-encoded/normal"
+echo "Example calculation service: $wsdl"
+echo
+
+for ws in "$root"/examples/clients/*/; do
+  name=$(basename "$ws")
+  program=$(cat "$ws/PROGRAM")
+  binary=$(find "$build/clients" -type f -name "$program" -perm -u+x | head -n1)
+  work="$out/clients/$name"
+  mkdir -p "$work"
+  cp "$ws/TXT.txt" "$ws/TEMPORAL" "$work/"
+  echo "== $program ($name)"
+  echo "-- TEMPORAL before:"
+  tr -d '\r' <"$work/TEMPORAL" | sed 's/^/   /'
+  (cd "$work" && env -u DISPLAY "$binary" "$wsdl")
+  echo "-- TEMPORAL after (end.txt $( [ -f "$work/end.txt" ] && echo present || echo MISSING )):"
+  tr -d '\r' <"$work/TEMPORAL" | sed 's/^/   /'
+  echo
+done
+
+echo "== sweeptri on the example survey points"
+bash "$root/examples/survey/run.sh" "$build" "$out/survey"
+echo
+echo "Outputs are in $out (the mesh picture: $out/survey/mesh.png)."
