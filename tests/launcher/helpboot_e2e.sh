@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# helpboot_e2e.sh CASE
+# Drives the real helpboot (or the dialog probe) on the current X display
+# like a user would, then checks what it left behind with Octave as an
+# independent MAT-file reader. Run under tests/support/with-xvfb.
+# Environment: HELPBOOT, QUESTDLG_PROBE, WM_DELETE (programs), TESTS_SRC
+# (this folder), RESULTS (where screenshots go).
+set -euo pipefail
+case_name=$1
+
+tmp=$(mktemp -d)
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+octave_run() { octave-cli -q -f -H --eval "addpath('$TESTS_SRC'); $1" || fail "Octave check: $1"; }
+
+# --- the installation and the host's working directory -------------------
+# <tmp>/inst is the installation, its lib/bin/win32 the host's working
+# directory; the CD-ROM is <tmp>/cdrom/ with the help installer ES/ayuda.exe,
+# which records the directory it was started in.
+work=$tmp/inst/lib/bin/win32
+mkdir -p "$work" "$tmp/cdrom/ES"
+cat >"$tmp/cdrom/ES/ayuda.exe" <<SH
+#!/bin/sh
+pwd >>"$tmp/installer.log"
+SH
+chmod +x "$tmp/cdrom/ES/ayuda.exe"
+
+cdrom="$tmp/cdrom/"
+line2="\"$tmp\\inst\""
+internet="http://ayuda.example/orovela"
+write_temporal() {
+  # CR LF line ends and trailing blanks, as the host may leave them.
+  printf '%s  \r\n%s\r\n%s \t\r\n' "$cdrom" "$1" "$internet" >"$work/TEMPORAL"
+}
+write_temporal "$line2"
+octave_run "make_settings('$work')"
+script=$tmp/inst/orovela.bat
+es_before=$(sha256sum <"$work/ES.mat")
+en_before=$(sha256sum <"$work/EN.mat")
+
+# --- running and driving the program -------------------------------------
+start() {  # start PROGRAM ARGS...: runs it in the working directory
+  (cd "$work" && exec timeout 60 "$@" >"$tmp/stdout" 2>"$tmp/stderr") &
+  app_pid=$!
+}
+finish() {  # waits for the program; its exit status in $status
+  status=0
+  wait "$app_pid" || status=$?
+  app_pid=
+}
+find_window() {  # find_window NAME-PATTERN: the id of the mapped window
+  timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n1
+}
+geometry() {  # sets X Y WIDTH HEIGHT of window $1
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+press() {  # press WINDOW KEY
+  geometry "$1"
+  xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 10))
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  xdotool key --window "$1" "$2" 2>/dev/null || xdotool key "$2"
+}
+# Buttons sit 7 pt above the bottom edge, 20 pt high; the middle (or only)
+# button is centred, the others are a button width and 7 pt to each side.
+# 60 pt from the centre lies inside the side buttons for any button width
+# from 40 to 106 pt. The display has 96 dpi: 4 px for 3 pt.
+click() {  # click WINDOW left|middle|right
+  geometry "$1"
+  local dx=0
+  case $2 in left) dx=-80 ;; right) dx=80 ;; esac
+  xdotool mousemove --sync $((X + WIDTH / 2 + dx)) $((Y + HEIGHT - 23))
+  sleep 0.1
+  xdotool click 1
+}
+screenshot() {  # screenshot WINDOW NAME
+  mkdir -p "$RESULTS"
+  sleep 0.3
+  import -window "$1" "$RESULTS/$2.png" || echo "no screenshot $2" >&2
+}
+
+# --- checks --------------------------------------------------------------
+expect_status() {
+  if [ "$1" = ok ]; then
+    [ "$status" -eq 0 ] || fail "exit status $status; stderr: $(cat "$tmp/stderr")"
+  else
+    [ "$status" -ne 0 ] || fail "exit status 0, a failure was expected"
+  fi
+}
+expect_stderr() { grep -qF -- "$1" "$tmp/stderr" || fail "stderr lacks '$1': $(cat "$tmp/stderr")"; }
+expect_untouched() {
+  for f in "$@"; do
+    local before=$es_before
+    [ "$f" = EN.mat ] && before=$en_before
+    [ "$(sha256sum <"$work/$f")" = "$before" ] || fail "$f was changed"
+  done
+}
+expect_no_script() { [ ! -e "$script" ] || fail "the script was written"; }
+expect_installer() {  # expect_installer ran|not
+  if [ "$1" = ran ]; then
+    [ "$(cat "$tmp/installer.log" 2>/dev/null)" = "$tmp/inst" ] ||
+      fail "installer log: '$(cat "$tmp/installer.log" 2>/dev/null)', expected one run in $tmp/inst"
+  else
+    [ ! -e "$tmp/installer.log" ] || fail "the installer ran"
+  fi
+}
+expect_es() { octave_run "check_settings('$work/ES.mat', '$1', '$work', 'Orovela')"; }
+expect_en() { octave_run "check_settings('$work/EN.mat', '\"$1\"', '$work', '${2:-Orovela EN}')"; }
+expect_script() {
+  local want=$tmp/want.bat
+  printf '@echo off\r\n%s\r\ncd %s\\lib\\bin\\win32"\r\n..\\..\\..\\orovela.exe\r\n' \
+    "${line2:1:2}" "${line2%?}" >"$want"
+  cmp "$want" "$script" || fail "script bytes differ: $(od -c "$script" | head)"
+}
+# The program ends in the directory it started in: nothing was saved three
+# levels up, and the settings were saved where they were read.
+expect_home() { [ ! -e "$tmp/inst/ES.mat" ] && [ ! -e "$tmp/inst/EN.mat" ] || fail "settings saved outside the working directory"; }
+
+dialog_pattern='^Ayuda en l'
+run_choice() {  # run_choice ACTION ARGS: one run of helpboot answered by ACTION
+  start "$HELPBOOT"
+  local w
+  w=$(find_window "$dialog_pattern") || fail "no dialog window"
+  [ -n "$w" ] || fail "no dialog window"
+  "$@" "$w"
+  finish
+}
+key_action() { [ -n "${shot:-}" ] && screenshot "$2" "$shot"; press "$2" "$1"; }
+click_action() { click "$2" "$1"; }
+close_action() {
+  # The window carries the application icon set by badgewin.
+  xprop -id "$1" _NET_WM_ICON | grep -q 'CARDINAL' || fail "the dialog has no icon"
+  "$WM_DELETE" "$1"
+}
+
+disco_outcome() {
+  expect_status ok
+  expect_installer ran
+  expect_es "$tmp\\inst"
+  expect_en "$tmp\\inst"
+  expect_script
+  expect_home
+}
+
+case $case_name in
+  return) shot=dialog run_choice key_action Return; disco_outcome ;;
+  space) run_choice key_action space; disco_outcome ;;
+  click_disco) run_choice click_action left; disco_outcome ;;
+  click_cdrom)
+    run_choice click_action middle
+    expect_status ok; expect_installer not
+    expect_es "$cdrom"; expect_en "$cdrom"; expect_script; expect_home ;;
+  click_internet)
+    run_choice click_action right
+    expect_status ok; expect_installer not
+    expect_es "$internet"; expect_en "$internet"; expect_script; expect_home ;;
+  close)
+    # No help location is chosen: the run ends before the settings are
+    # touched, so the host keeps the location it had.
+    run_choice close_action
+    expect_status fail; expect_stderr "Undefined function or variable 'jelppath'."
+    expect_installer not; expect_untouched ES.mat EN.mat; expect_no_script ;;
+  args)
+    start "$HELPBOOT" extra words; finish
+    expect_status fail
+    [ "$(cat "$tmp/stderr")" = 'Run-time Error: File: helpboot Line: 1 Column: 1 The function "helpboot" was called with more than the declared number of inputs (0).' ] ||
+      fail "stderr: $(cat "$tmp/stderr")"
+    expect_untouched ES.mat EN.mat; expect_no_script ;;
+  no_temporal)
+    rm "$work/TEMPORAL"
+    start "$HELPBOOT"; finish
+    expect_status fail; expect_stderr "Invalid file identifier"
+    expect_untouched ES.mat EN.mat; expect_no_script ;;
+  no_es)
+    rm "$work/ES.mat"
+    run_choice key_action Return
+    expect_status fail; expect_stderr "ES.mat"
+    [ ! -e "$work/ES.mat" ] || fail "ES.mat was created"
+    expect_untouched EN.mat; expect_no_script ;;
+  no_en)
+    rm "$work/EN.mat"
+    run_choice click_action middle
+    expect_status fail; expect_stderr "EN.mat"
+    expect_es "$cdrom"; [ ! -e "$work/EN.mat" ] || fail "EN.mat was created"
+    expect_no_script ;;
+  en_without_textos)
+    # EN.mat without TEXTOS: the structure from ES.mat goes on into EN.mat.
+    octave_run "otra = 1; save('-v6', '$work/EN.mat', 'otra')"
+    run_choice click_action right
+    expect_status ok
+    expect_es "$internet"; expect_en "$internet" Orovela; expect_script ;;
+  no_script_dir)
+    write_temporal "\"$tmp\\missing\""
+    run_choice click_action right
+    expect_status fail
+    expect_es "$internet"; expect_en "$internet"
+    [ ! -e "$tmp/missing" ] || fail "the missing directory appeared" ;;
+
+  # --- the dialog on its own, through the probe ---------------------------
+  probe_one_input)
+    start "$QUESTDLG_PROBE" "Do you want to go on?"
+    w=$(find_window '^ $') || fail "no dialog window titled ' '"
+    screenshot "$w" dialog-one-input
+    press "$w" Return; finish
+    expect_status ok
+    [ "$(cat "$tmp/stdout")" = "[Yes]" ] || fail "answer $(cat "$tmp/stdout")" ;;
+  probe_one_button)
+    start "$QUESTDLG_PROBE" "All done." "Notice" "Understood" "Understood"
+    w=$(find_window '^Notice$') || fail "no dialog window"
+    click "$w" middle; finish
+    expect_status ok
+    [ "$(cat "$tmp/stdout")" = "[Understood]" ] || fail "answer $(cat "$tmp/stdout")" ;;
+  probe_unmatched_default)
+    # No button is the default: the build warns, Return warns again and the
+    # window stays until a button is clicked.
+    start "$QUESTDLG_PROBE" "Pick one" "Choice" "Left" "Right" "Neither"
+    w=$(find_window '^Choice$') || fail "no dialog window"
+    press "$w" Return
+    sleep 0.5
+    kill -0 "$app_pid" 2>/dev/null || fail "Return closed a dialog without a default"
+    click "$w" left; finish
+    expect_status ok
+    [ "$(cat "$tmp/stdout")" = "[Left]" ] || fail "answer $(cat "$tmp/stdout")"
+    [ "$(grep -cxF 'Warning: Default string does not match any button string name.' "$tmp/stderr")" -eq 2 ] ||
+      fail "warnings: $(cat "$tmp/stderr")" ;;
+  probe_struct_default)
+    PROBE_STRUCT_DEFAULT=1 start "$QUESTDLG_PROBE" "Keep it?" "Struct" "Keep" "Drop" "Maybe" "Drop"
+    w=$(find_window '^Struct$') || fail "no dialog window"
+    press "$w" space; finish
+    expect_status ok
+    [ "$(cat "$tmp/stdout")" = "[Drop]" ] || fail "answer $(cat "$tmp/stdout")" ;;
+  *) fail "unknown case" ;;
+esac
+echo "ok ($case_name)"
