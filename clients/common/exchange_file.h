@@ -1,0 +1,112 @@
+// The exchange files TXT.txt, TEMPORAL and end.txt, and the units of
+// TEMPORAL.
+//
+// The files are single-byte text (Windows-1252). Lines are written with
+// CR LF. On reading, a line ends at a CR (an LF right after it is skipped),
+// at a lone LF, or at the end of the file; a line is read only if at least
+// one byte is left, so a file ending in a line end has no empty last line.
+//
+// Every operation here follows the run's error policy: a failure is recorded
+// in the ErrorState and the target keeps its previous value; nothing throws.
+#ifndef OROVELA_CLIENTS_COMMON_EXCHANGE_FILE_H_
+#define OROVELA_CLIENTS_COMMON_EXCHANGE_FILE_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/error_state.h"
+#include "common/number_forms.h"
+
+namespace remcalc {
+
+// The largest vector a vector block sizes. A larger count fails as an
+// allocation would (out of memory): the vector keeps its previous content.
+// 2^24 doubles are 128 MiB, more than any calculation the host sends.
+inline constexpr std::int32_t kMaxVectorElements = 1 << 24;
+
+// Reads lines of one file. Opened by the constructor; a file that cannot be
+// opened reads nothing.
+class LineReader {
+ public:
+  LineReader(const std::filesystem::path& path, ErrorState& errors);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Stores the next line, without its line end, into `line`. At the end of
+  // the file (or with no open file) records the failure, leaves `line` as it
+  // was and returns false.
+  bool readLine(std::string& line);
+
+  // True once a read has failed: every later read fails the same way.
+  bool exhausted() const { return exhausted_; }
+
+  void close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  ErrorState& errors_;
+  bool exhausted_ = false;
+};
+
+// Writes lines of one file, emptied when opened. A file that cannot be
+// opened for writing makes every write fail silently.
+class LineWriter {
+ public:
+  LineWriter(const std::filesystem::path& path, ErrorState& errors);
+  ~LineWriter();
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+
+  // Writes the bytes of `text` followed by CR LF.
+  void writeLine(const std::string& text);
+  void close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  ErrorState& errors_;
+};
+
+// What all count lines and value lines of one run share: one line buffer
+// (empty at the start) and one count (0 at the start). After a failed read
+// the buffer still holds the last line read, so the next conversion converts
+// it again; after a failed count conversion the count keeps its value.
+struct SharedReadState {
+  std::string lineBuffer;
+  std::int32_t count = 0;
+};
+
+// The input units of TEMPORAL, read from an open reader.
+class TemporalInput {
+ public:
+  TemporalInput(LineReader& reader, const NumberFormat& numbers,
+                SharedReadState& shared, ErrorState& errors)
+      : reader_(reader), numbers_(numbers), shared_(shared), errors_(errors) {}
+
+  // One line, taken unchanged and converted to UTF-8, into `target`.
+  void textLine(std::string& target);
+
+  // One line, through the shared buffer, converted to a double.
+  void valueLine(double& target);
+
+  // A count line (through the shared buffer into the shared count), then,
+  // when the count sized the vector afresh (1 to kMaxVectorElements
+  // elements, all 0), that many value lines into elements 0, 1, ... A count
+  // below 1 sizes nothing and reads no value lines. A count above the limit
+  // sizes nothing but its value lines are still read (and the elements they
+  // would go to do not exist).
+  void vectorBlock(std::vector<double>& target);
+
+ private:
+  LineReader& reader_;
+  const NumberFormat& numbers_;
+  SharedReadState& shared_;
+  ErrorState& errors_;
+};
+
+}  // namespace remcalc
+
+#endif  // OROVELA_CLIENTS_COMMON_EXCHANGE_FILE_H_

@@ -1,0 +1,171 @@
+#include "common/run_client.h"
+
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+#include "common/codepage.h"
+#include "common/error_state.h"
+#include "common/exchange_file.h"
+
+namespace remcalc {
+namespace {
+
+constexpr const char* kProgId = "MSSOAP.SoapClient";
+constexpr std::int32_t kTimeoutMilliseconds = 6000000;
+
+// Runs one step; a failure it throws is recorded and the run goes on.
+template <typename Step>
+void attempt(ErrorState& errors, Step&& step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    errors.record(ErrorCode::outOfMemory, "out of memory");
+  } catch (const std::exception& e) {
+    errors.record(ErrorCode::component, e.what());
+  }
+}
+
+// An error text is one line of TEMPORAL: line ends inside it would split
+// it, so they become blanks.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
+class Finisher {
+ public:
+  Finisher(const std::filesystem::path& directory, ErrorState& errors)
+      : directory_(directory), errors_(errors) {}
+
+  // Rewrites TEMPORAL with one line (UTF-8, written in the file's code
+  // page).
+  void errorLine(const std::string& text) {
+    LineWriter temporal(directory_ / "TEMPORAL", errors_);
+    temporal.writeLine(utf8ToWindows1252(oneLine(text)));
+  }
+
+  void createEnd() {
+    LineWriter end(directory_ / "end.txt", errors_);
+  }
+
+ private:
+  const std::filesystem::path& directory_;
+  ErrorState& errors_;
+};
+
+}  // namespace
+
+std::string commandLineText(int argc, const char* const* argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+void runClient(RemoteOperation& operation, const std::string& commandLine,
+               ClientPlatform& platform) {
+  ErrorState errors;
+  const std::filesystem::path& dir = platform.directory;
+  Finisher finish(dir, errors);
+
+  // A missing end.txt is not a failure.
+  std::error_code removeError;
+  std::filesystem::remove(dir / "end.txt", removeError);
+  if (removeError) {
+    errors.record(ErrorCode::fileNotOpen, removeError.message());
+  }
+
+  std::unique_ptr<soap::SoapClient> component;
+  bool created = false;
+  attempt(errors, [&] {
+    if (!platform.createObject) throw std::runtime_error("no SOAP component");
+    component = platform.createObject(kProgId);
+    if (!component) throw std::runtime_error("no SOAP component");
+    created = true;
+  });
+  if (!created) {
+    attempt(errors, [&] {
+      finish.errorLine("error: initialization failed " + errors.description);
+    });
+    attempt(errors, [&] { finish.createEnd(); });
+    return;
+  }
+
+  attempt(errors, [&] { component->ClientProperty("ServerHTTPRequest", true); });
+
+  std::string caption, label;
+  {
+    LineReader txt(dir / "TXT.txt", errors);
+    std::string line;
+    if (txt.readLine(line)) caption = windows1252ToUtf8(line);
+    if (txt.readLine(line)) label = windows1252ToUtf8(line);
+  }
+  ClientWindow* window = platform.window;
+  attempt(errors, [&] {
+    if (window == nullptr) throw std::runtime_error("no window");
+    if (!caption.empty()) window->setCaption(caption);
+  });
+  attempt(errors, [&] {
+    if (window == nullptr) throw std::runtime_error("no window");
+    if (!label.empty()) window->setLabel(label);
+  });
+  attempt(errors, [&] {
+    if (window == nullptr) throw std::runtime_error("no window");
+    window->show();
+  });
+
+  attempt(errors, [&] {
+    LineReader temporal(dir / "TEMPORAL", errors);
+    SharedReadState shared;
+    TemporalInput input(temporal, platform.numbers, shared, errors);
+    input.textLine(std::get<std::string>(operation.value("header1")));
+    input.textLine(std::get<std::string>(operation.value("header2")));
+    operation.readInputs(input);
+  });
+
+  attempt(errors, [&] { component->mssoapinit(commandLine); });
+  attempt(errors,
+          [&] { component->ConnectorProperty("Timeout", kTimeoutMilliseconds); });
+
+  errors.clear();
+  std::string reply;
+  attempt(errors, [&] {
+    std::vector<soap::Argument*> arguments = operation.argumentList();
+    reply = component->call(operation.methodName(), arguments);
+  });
+
+  if (errors.failed()) {
+    std::string report;
+    try {
+      report = "error interno error interno error interno " +
+               errors.description + " faultcode=" + component->faultcode() +
+               " faultstring=" + component->faultstring() +
+               " faultactor=" + component->faultactor() +
+               " detail=" + component->detail();
+    } catch (const std::exception&) {
+      report.clear();  // an empty line stands in for a report
+    }
+    attempt(errors, [&] { finish.errorLine(report); });
+    attempt(errors, [&] { finish.createEnd(); });
+    return;
+  }
+
+  if (reply.compare(0, 5, "error") == 0 && reply.size() >= 5) {
+    attempt(errors, [&] { finish.errorLine(reply); });
+    attempt(errors, [&] { finish.createEnd(); });
+    return;
+  }
+
+  attempt(errors, [&] {
+    LineWriter temporal(dir / "TEMPORAL", errors);
+    operation.writeResults(temporal, platform.numbers);
+  });
+  attempt(errors, [&] { finish.createEnd(); });
+}
+
+}  // namespace remcalc
