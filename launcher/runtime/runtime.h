@@ -253,9 +253,10 @@ void evalCallback(std::string_view callbackText);
 // ---------------------------------------------------------------------------
 //
 // Objects: the root (handle 0), figures, uicontrols, axes, text objects and
-// images. Figures get the lowest free integer handle unless created with
-// IntegerHandle "off"; other objects get non-integer handles. Handles are
-// never reused during a run.
+// images. Figures get the lowest free integer handle (a deleted figure's
+// number is given again, as the host runtime does) unless created with
+// IntegerHandle "off"; other objects get non-integer handles, never reused
+// during a run.
 //
 // Property names are case-insensitive (Position, position, POSITION) and may
 // be given in any order; values are Values. An unknown property, a value of
