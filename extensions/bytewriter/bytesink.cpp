@@ -1,0 +1,49 @@
+// bytesink(FILENAME, data): appends the bytes of a uint8 array, in storage
+// order (column by column), to the named file in one write and returns the
+// number of bytes written.
+//
+// The checks run in a fixed order and the first failing one ends the call:
+// input count, output count, class of FILENAME, class of the data. A file
+// that cannot be opened ends the call with the system's message; a short
+// write is a warning with the system's message, and the count returned is
+// the bytes actually written. The count is stored as the first output even
+// when none is requested, so the host shows it as ans.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "mex.h"
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs < 2) mexErrMsgTxt("Too few input arguments");
+  if (nrhs > 2) mexErrMsgTxt("Too many input arguments");
+  if (nlhs > 1) mexErrMsgTxt("Too many output arguments");
+  if (!mxIsChar(prhs[0])) mexErrMsgTxt("FILENAME must be a string");
+  if (!mxIsUint8(prhs[1])) mexErrMsgTxt("Class of data array must be uint8");
+
+  // Room for two bytes per character and the terminator. A name that does
+  // not fit leaves the zeroed buffer empty, and the open below fails.
+  const mwSize nameLength = 2 * mxGetM(prhs[0]) * mxGetN(prhs[0]) + 1;
+  char* name = static_cast<char*>(mxCalloc(nameLength, 1));
+  mxGetString(prhs[0], name, nameLength);
+
+  std::FILE* file = std::fopen(name, "ab");
+  if (file == nullptr) mexErrMsgTxt(std::strerror(errno));
+  mxFree(name);
+
+  // Unbuffered, so that the one write goes straight to the system and its
+  // count is what the file really received: bytes left in a stream buffer
+  // would be counted as written and then lost when the close fails.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+
+  const std::size_t count =
+      static_cast<std::size_t>(mxGetM(prhs[1])) * mxGetN(prhs[1]);
+  errno = 0;
+  const std::size_t written = std::fwrite(mxGetPr(prhs[1]), 1, count, file);
+  if (written < count) mexWarnMsgTxt(std::strerror(errno));
+
+  plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
+  mxGetPr(plhs[0])[0] = static_cast<double>(written);
+
+  std::fclose(file);
+}

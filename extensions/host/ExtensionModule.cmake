@@ -1,0 +1,155 @@
+# Building extension modules for every host from the same sources.
+#
+# Include this file from a module's CMakeLists.txt:
+#   include(${PROJECT_SOURCE_DIR}/extensions/host/ExtensionModule.cmake)
+#
+# orovela_add_extension_module(NAME <name> SOURCES <files...>
+#                              [INCLUDE_DIRS <dirs...>] [DEPENDS <files...>])
+#   Builds, from SOURCES (relative to the calling directory or absolute):
+#   - <name>_octave: GNU Octave's module ${OROVELA_MEX_DIR}/<name>.mex, with
+#     mkoctfile --mex against Octave's own mex.h. Built with Octave's own
+#     flags and never with the sanitizers (Octave itself is not built with
+#     them), so the Octave tests run the same in every build.
+#   - <name>_matlab: MATLAB's module <name>.<mexext>, with matlab_add_mex,
+#     only when find_package(Matlab) finds a MATLAB.
+#   - <name>_embedded: a static library for our embedded host (mexhost),
+#     compiled with -DmexFunction=<name>_mexFunction. Linking it adds a
+#     small registration source to the program, so that
+#     orovela::mexhost::call("<name>", ...) finds the module.
+#   Every build of the module carries the string table (entries 100 and
+#   101): on Linux in the section .rsrc_strings, on Windows as a resource.
+#   DEPENDS names further files (headers) whose change must rebuild the
+#   Octave module; the headers beside the sources are added on their own.
+#
+# orovela_add_octave_test(NAME <test> SCRIPT <file.m> [MODULES <names...>]
+#                         [LABELS <labels...>] [PREFIX <shell words>])
+#   A CTest case that runs SCRIPT in octave-cli with ${OROVELA_MEX_DIR} on
+#   the path, inside a private working directory, and fails when the script
+#   raises an error. PREFIX, if given, is a shell command prefix the
+#   octave-cli command line is appended to (e.g. limits set with ulimit); it
+#   is run by bash.
+
+set(OROVELA_EXTENSION_HOST_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(OROVELA_MEX_DIR ${CMAKE_BINARY_DIR}/mex)
+find_program(OROVELA_MKOCTFILE mkoctfile)
+find_program(OROVELA_OCTAVE_CLI octave-cli)
+if(NOT DEFINED OROVELA_MATLAB_CHECKED)
+  find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
+  set(OROVELA_MATLAB_FOUND ${Matlab_FOUND} CACHE INTERNAL "")
+  set(OROVELA_MATLAB_CHECKED TRUE CACHE INTERNAL "")
+endif()
+if(OROVELA_MATLAB_FOUND)
+  find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
+endif()
+
+function(orovela_add_extension_module)
+  cmake_parse_arguments(PARSE_ARGV 0 MOD "" "NAME" "SOURCES;INCLUDE_DIRS;DEPENDS")
+  if(NOT MOD_NAME OR NOT MOD_SOURCES)
+    message(FATAL_ERROR "orovela_add_extension_module: NAME and SOURCES are required")
+  endif()
+  set(name ${MOD_NAME})
+  set(host ${OROVELA_EXTENSION_HOST_DIR})
+
+  set(sources "")
+  set(header_deps ${MOD_DEPENDS})
+  foreach(src IN LISTS MOD_SOURCES)
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${abs})
+    get_filename_component(dir ${abs} DIRECTORY)
+    file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.hpp)
+    list(APPEND header_deps ${headers})
+  endforeach()
+  list(REMOVE_DUPLICATES header_deps)
+  set(include_flags "")
+  foreach(dir IN LISTS MOD_INCLUDE_DIRS)
+    get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND include_flags -I${abs})
+  endforeach()
+  if(WIN32)
+    set(resource_source ${host}/module_resources.rc)
+  else()
+    set(resource_source ${host}/module_resources.cpp)
+  endif()
+
+  # Octave.
+  if(OROVELA_MKOCTFILE)
+    set(out ${OROVELA_MEX_DIR}/${name}.mex)
+    set(oct_sources ${sources})
+    if(NOT WIN32)
+      list(APPEND oct_sources ${resource_source})
+    endif()
+    add_custom_command(
+      OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${OROVELA_MEX_DIR}
+      COMMAND ${CMAKE_COMMAND} -E env "CXXFLAGS=-std=c++20 -O2 -g -Wall -Wextra"
+              --unset=LDFLAGS --unset=CPPFLAGS
+              ${OROVELA_MKOCTFILE} --mex ${include_flags} -o ${out} ${oct_sources}
+      DEPENDS ${oct_sources} ${header_deps}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      COMMENT "Building the Octave module ${name}.mex"
+      VERBATIM)
+    add_custom_target(${name}_octave ALL DEPENDS ${out})
+  else()
+    message(STATUS "mkoctfile not found: the Octave module ${name} is not built")
+  endif()
+
+  # MATLAB, where one is installed.
+  if(OROVELA_MATLAB_FOUND AND COMMAND matlab_add_mex)
+    matlab_add_mex(NAME ${name}_matlab SRC ${sources} ${resource_source}
+                   OUTPUT_NAME ${name})
+    if(MOD_INCLUDE_DIRS)
+      target_include_directories(${name}_matlab PRIVATE ${MOD_INCLUDE_DIRS})
+    endif()
+  endif()
+
+  # The embedded host.
+  add_library(${name}_embedded STATIC ${sources} ${resource_source})
+  target_compile_definitions(${name}_embedded PRIVATE mexFunction=${name}_mexFunction)
+  target_include_directories(${name}_embedded PRIVATE ${MOD_INCLUDE_DIRS})
+  target_link_libraries(${name}_embedded PUBLIC mexhost)
+  orovela_target(${name}_embedded)
+  set(OROVELA_MODULE_NAME ${name})
+  set(registration ${CMAKE_CURRENT_BINARY_DIR}/${name}_registration.cpp)
+  configure_file(${host}/module_registration.cpp.in ${registration} @ONLY)
+  # An INTERFACE source is compiled into each program that links the
+  # library, so the registration cannot be dropped by the linker the way an
+  # unreferenced object of a static archive would be.
+  target_sources(${name}_embedded INTERFACE ${registration})
+endfunction()
+
+function(orovela_add_octave_test)
+  cmake_parse_arguments(PARSE_ARGV 0 T "" "NAME;SCRIPT;PREFIX" "MODULES;LABELS")
+  if(NOT T_NAME OR NOT T_SCRIPT)
+    message(FATAL_ERROR "orovela_add_octave_test: NAME and SCRIPT are required")
+  endif()
+  if(NOT OROVELA_OCTAVE_CLI)
+    message(STATUS "octave-cli not found: test ${T_NAME} is not added")
+    return()
+  endif()
+  get_filename_component(script ${T_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.work)
+  file(MAKE_DIRECTORY ${workdir})
+  # run() would change into the script's directory; source() keeps the
+  # working directory, so files the script makes stay in the private one.
+  set(eval "addpath('${OROVELA_MEX_DIR}'); source('${script}');")
+  if(T_PREFIX)
+    add_test(NAME ${T_NAME}
+             COMMAND bash -c "${T_PREFIX} \"$0\" -q -f -H --eval \"$1\""
+                     ${OROVELA_OCTAVE_CLI} ${eval}
+             WORKING_DIRECTORY ${workdir})
+  else()
+    add_test(NAME ${T_NAME}
+             COMMAND ${OROVELA_OCTAVE_CLI} -q -f -H --eval ${eval}
+             WORKING_DIRECTORY ${workdir})
+  endif()
+  set(labels ${T_LABELS})
+  if(NOT labels)
+    set(labels extensions)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}")
+  foreach(module IN LISTS T_MODULES)
+    if(NOT TARGET ${module}_octave)
+      message(WARNING "orovela_add_octave_test(${T_NAME}): no Octave module ${module}")
+    endif()
+  endforeach()
+endfunction()
