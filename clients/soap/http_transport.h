@@ -46,9 +46,16 @@ class HttpTransport {
 // initialised.
 std::unique_ptr<HttpTransport> makeCurlTransport();
 
+// Bounds on what a client accepts from outside.
+struct ClientLimits {
+  std::size_t maxResponseBytes = std::size_t{1} << 30;    // 1 GiB
+  std::size_t maxDescriptionBytes = std::size_t{64} << 20;  // 64 MiB
+  std::int32_t descriptionTimeoutMs = 60000;  // fetching a description
+};
+
 // A client that talks through `transport` instead of libcurl.
 std::unique_ptr<SoapClient> createClientWithTransport(
-    std::unique_ptr<HttpTransport> transport);
+    std::unique_ptr<HttpTransport> transport, ClientLimits limits = {});
 
 }  // namespace soap
 

@@ -1,0 +1,172 @@
+// The HTTP transport on libcurl.
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "soap/http_transport.h"
+
+namespace soap {
+namespace {
+
+// A connection attempt never waits longer than this, whatever the call's
+// own limit.
+constexpr long kConnectTimeoutMs = 30000;
+
+struct Exchange {
+  HttpResponse response;
+  std::size_t maxBodyBytes = 0;
+  bool tooLarge = false;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  const std::size_t bytes = size * n;
+  if (ex->response.body.size() + bytes > ex->maxBodyBytes) {
+    ex->tooLarge = true;
+    return 0;  // makes libcurl abort the transfer
+  }
+  ex->response.body.append(data, bytes);
+  return bytes;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
+    s.pop_back();
+  std::size_t start = 0;
+  while (start < s.size() && s[start] == ' ') ++start;
+  return s.substr(start);
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  const std::size_t bytes = size * n;
+  std::string line(data, bytes);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new status line (after a 100 Continue or a redirect): start over.
+    ex->response.reason.clear();
+    ex->response.contentType.clear();
+    auto sp1 = line.find(' ');
+    auto sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);
+    if (sp2 != std::string::npos) ex->response.reason = trimmed(line.substr(sp2 + 1));
+  } else {
+    auto colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string name = line.substr(0, colon);
+      for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (name == "content-type")
+        ex->response.contentType = trimmed(line.substr(colon + 1));
+    }
+  }
+  return bytes;
+}
+
+struct CurlFree {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistFree {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+class CurlTransport final : public HttpTransport {
+ public:
+  HttpResponse post(const std::string& url, const std::string& soapAction,
+                    const std::string& contentType, const std::string& body,
+                    std::int32_t timeoutMs, std::size_t maxBodyBytes) override {
+    std::unique_ptr<curl_slist, SlistFree> headers;
+    auto add = [&headers](const std::string& h) {
+      curl_slist* l = curl_slist_append(headers.get(), h.c_str());
+      if (!l) throw SoapError("out of memory building the HTTP request");
+      headers.release();
+      headers.reset(l);
+    };
+    add("Content-Type: " + contentType);
+    add("SOAPAction: \"" + soapAction + "\"");
+    add("Expect:");
+    return perform(url, &body, headers.get(), timeoutMs, maxBodyBytes);
+  }
+
+  std::string get(const std::string& url, std::int32_t timeoutMs,
+                  std::size_t maxBodyBytes) override {
+    HttpResponse r = perform(url, nullptr, nullptr, timeoutMs, maxBodyBytes);
+    if (r.status < 200 || r.status > 299)
+      throw SoapError("the server at " + url + " answered HTTP " +
+                      std::to_string(r.status) +
+                      (r.reason.empty() ? "" : " " + r.reason));
+    return std::move(r.body);
+  }
+
+ private:
+  HttpResponse perform(const std::string& url, const std::string* body,
+                       curl_slist* headers, std::int32_t timeoutMs,
+                       std::size_t maxBodyBytes) {
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    if (!curl) throw SoapError("cannot initialise libcurl");
+    CURL* c = curl.get();
+    Exchange ex;
+    ex.maxBodyBytes = maxBodyBytes;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 0L);
+    // Only the web: a description or endpoint naming file:, ftp: or any
+    // other scheme is refused rather than followed.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    long connectMs = kConnectTimeoutMs;
+    if (timeoutMs > 0 && timeoutMs < connectMs) connectMs = timeoutMs;
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &ex);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &ex);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    if (body) {
+      curl_easy_setopt(c, CURLOPT_POST, 1L);
+      curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    } else {
+      curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    }
+    CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+      std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+      while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+      if (ex.tooLarge)
+        throw SoapError("the reply from " + url + " exceeds the limit of " +
+                        std::to_string(maxBodyBytes) + " bytes");
+      if (rc == CURLE_OPERATION_TIMEDOUT)
+        throw SoapError("the call to " + url + " did not complete within " +
+                        "the time limit of " + std::to_string(timeoutMs) +
+                        " ms (" + detail + ")");
+      if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ||
+          rc == CURLE_COULDNT_RESOLVE_PROXY)
+        throw SoapError("cannot reach the server at " + url + ": " + detail);
+      if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT)
+        throw SoapError("cannot use the address " + url + ": " + detail);
+      throw SoapError("the exchange with " + url + " failed: " + detail);
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    ex.response.status = status;
+    return std::move(ex.response);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<HttpTransport> makeCurlTransport() {
+  static std::once_flag once;
+  static CURLcode initResult = CURLE_OK;
+  std::call_once(once, [] { initResult = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (initResult != CURLE_OK)
+    throw SoapError(std::string("cannot initialise libcurl: ") +
+                    curl_easy_strerror(initResult));
+  return std::make_unique<CurlTransport>();
+}
+
+}  // namespace soap

@@ -1,0 +1,509 @@
+#include "soap/envelope.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "soap/wire_number.h"
+#include "soap/xml_util.h"
+
+namespace soap {
+namespace {
+
+const char* kindName(const Argument& a) {
+  switch (a.index()) {
+    case 0: return "a text";
+    case 1: return "a double";
+    case 2: return "an integer";
+    default: return "a real vector";
+  }
+}
+
+std::string paramLabel(const CallPlan& plan, std::size_t i) {
+  return "argument " + std::to_string(i + 1) + " ('" + plan.params[i]->name +
+         "')";
+}
+
+// The kind an argument travels as: the parameter's, or, where the
+// description's type is not understood, the argument's own.
+ValueKind wireKind(const Parameter& p, const Argument& a) {
+  if (p.type.kind != ValueKind::kUnknown) return p.type.kind;
+  switch (a.index()) {
+    case 0: return ValueKind::kText;
+    case 1: return ValueKind::kDouble;
+    case 2: return ValueKind::kInt;
+    default: return ValueKind::kDoubleArray;
+  }
+}
+
+class RequestWriter {
+ public:
+  RequestWriter(const CallPlan& plan) : plan_(plan), op_(*plan.op) {}
+
+  std::string build() {
+    std::size_t estimate = 1024;
+    for (auto* a : plan_.args) {
+      if (auto* v = std::get_if<std::vector<double>>(a))
+        estimate += v->size() * (op_.encoded ? 40 : 48);
+      else if (auto* s = std::get_if<std::string>(a))
+        estimate += s->size() + 64;
+      else
+        estimate += 96;
+    }
+    out_.reserve(estimate);
+    out_ +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"";
+    out_ += kSoapEnvNs;
+    out_ += '"';
+    if (op_.encoded) {
+      out_ += " xmlns:SOAP-ENC=\"";
+      out_ += kSoapEncNs;
+      out_ += "\" xmlns:xsd=\"";
+      out_ += kXsdNs;
+      out_ += "\" xmlns:xsi=\"";
+      out_ += kXsiNs;
+      out_ += '"';
+    }
+    out_ += "><SOAP-ENV:Body>";
+    openWrapper();
+    for (std::size_t i = 0; i < plan_.args.size(); ++i)
+      if (plan_.params[i]->in) writeParam(i);
+    closeWrapper();
+    out_ += "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    return std::move(out_);
+  }
+
+ private:
+  void openWrapper() {
+    const QName& w = op_.requestElement;
+    out_ += '<';
+    if (!w.ns.empty()) out_ += "ns1:";
+    out_ += w.local;
+    if (!w.ns.empty()) {
+      out_ += " xmlns:ns1=\"";
+      appendEscaped(out_, w.ns);
+      out_ += '"';
+    }
+    if (op_.encoded) {
+      out_ += " SOAP-ENV:encodingStyle=\"";
+      out_ += kSoapEncNs;
+      out_ += '"';
+    }
+    out_ += '>';
+  }
+
+  void closeWrapper() {
+    out_ += "</";
+    if (!op_.requestElement.ns.empty()) out_ += "ns1:";
+    out_ += op_.requestElement.local;
+    out_ += '>';
+  }
+
+  // Element names: "ns1:" when the element is in the wrapper's namespace,
+  // a local declaration for any other namespace.
+  void openTag(const std::string& name, const std::string& ns) {
+    out_ += '<';
+    if (!ns.empty() && ns == op_.requestElement.ns) out_ += "ns1:";
+    out_ += name;
+    if (!ns.empty() && ns != op_.requestElement.ns) {
+      out_ += " xmlns=\"";
+      appendEscaped(out_, ns);
+      out_ += '"';
+    }
+  }
+  void closeTag(const std::string& name, const std::string& ns) {
+    out_ += "</";
+    if (!ns.empty() && ns == op_.requestElement.ns) out_ += "ns1:";
+    out_ += name;
+    out_ += '>';
+  }
+
+  void writeParam(std::size_t i) {
+    const Parameter& p = *plan_.params[i];
+    const Argument& a = *plan_.args[i];
+    const ValueKind kind = wireKind(p, a);
+    if (kind == ValueKind::kDoubleArray) {
+      writeArray(i, p, a);
+      return;
+    }
+    openTag(p.name, p.ns);
+    if (op_.encoded) {
+      out_ += kind == ValueKind::kText     ? " xsi:type=\"xsd:string\""
+              : kind == ValueKind::kDouble ? " xsi:type=\"xsd:double\""
+                                           : " xsi:type=\"xsd:int\"";
+    }
+    out_ += '>';
+    writeScalar(i, kind, a);
+    closeTag(p.name, p.ns);
+  }
+
+  void writeScalar(std::size_t i, ValueKind kind, const Argument& a) {
+    if (kind == ValueKind::kText) {
+      if (auto* s = std::get_if<std::string>(&a)) appendEscaped(out_, *s);
+      else if (auto* d = std::get_if<double>(&a)) appendWireDouble(out_, *d);
+      else if (auto* n = std::get_if<std::int32_t>(&a)) appendWireInt(out_, *n);
+      else mismatch(i, a, "a text");
+      return;
+    }
+    double value = 0;
+    if (auto* d = std::get_if<double>(&a)) {
+      value = *d;
+    } else if (auto* n = std::get_if<std::int32_t>(&a)) {
+      value = *n;
+    } else if (auto* s = std::get_if<std::string>(&a)) {
+      auto parsed = parseWireDouble(*s);
+      if (!parsed)
+        throw SoapError(paramLabel(plan_, i) + " is the text \"" + *s +
+                        "\", which is not a number");
+      value = *parsed;
+    } else {
+      mismatch(i, a, "a single number");
+    }
+    if (kind == ValueKind::kDouble) {
+      appendWireDouble(out_, value);
+      return;
+    }
+    if (!std::isfinite(value) || std::trunc(value) != value ||
+        value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+      throw SoapError(paramLabel(plan_, i) +
+                      " is not a whole number within the 32-bit range, as "
+                      "its parameter requires");
+    appendWireInt(out_, static_cast<std::int64_t>(value));
+  }
+
+  [[noreturn]] void mismatch(std::size_t i, const Argument& a,
+                             const char* wanted) {
+    throw SoapError(paramLabel(plan_, i) + " is " + kindName(a) +
+                    " but its parameter takes " + wanted);
+  }
+
+  void writeArray(std::size_t i, const Parameter& p, const Argument& a) {
+    const auto* v = std::get_if<std::vector<double>>(&a);
+    if (!v) mismatch(i, a, "a real vector");
+    if (p.type.repeated) {
+      for (double x : *v) {
+        openTag(p.name, p.ns);
+        out_ += '>';
+        appendWireDouble(out_, x);
+        closeTag(p.name, p.ns);
+      }
+      return;
+    }
+    openTag(p.name, p.ns);
+    if (op_.encoded) {
+      out_ += " xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:double[";
+      appendWireInt(out_, static_cast<std::int64_t>(v->size()));
+      out_ += "]\">";
+      for (double x : *v) {
+        out_ += "<item>";
+        appendWireDouble(out_, x);
+        out_ += "</item>";
+      }
+    } else {
+      out_ += '>';
+      const std::string item = p.type.itemName.empty() ? "item" : p.type.itemName;
+      for (double x : *v) {
+        openTag(item, p.type.itemNs);
+        out_ += '>';
+        appendWireDouble(out_, x);
+        closeTag(item, p.type.itemNs);
+      }
+    }
+    closeTag(p.name, p.ns);
+  }
+
+  const CallPlan& plan_;
+  const Operation& op_;
+  std::string out_;
+};
+
+// ---------------------------------------------------------------------------
+// Response side.
+
+bool isNil(const xmlNode* n) {
+  const char* nil = attributeRaw(n, "nil", kXsiNs);
+  return nil && (std::strcmp(nil, "true") == 0 || std::strcmp(nil, "1") == 0);
+}
+
+class ResponseReader {
+ public:
+  ResponseReader(const CallPlan& plan, const xmlNode* envelope)
+      : plan_(plan), envelope_(envelope) {}
+
+  // Follows href="#id" (multi-reference values) to the element it names.
+  const xmlNode* deref(const xmlNode* n) {
+    for (int hops = 0; hops < 8; ++hops) {
+      const char* href = attributeRaw(n, "href", nullptr);
+      if (!href) return n;
+      if (href[0] != '#')
+        throw SoapError("the response refers to '" + std::string(href) +
+                        "', which is not a reference inside the message");
+      if (!idsBuilt_) buildIds();
+      auto it = ids_.find(href + 1);
+      if (it == ids_.end())
+        throw SoapError("the response refers to id '" +
+                        std::string(href + 1) + "', which it does not hold");
+      n = it->second;
+    }
+    throw SoapError("the response's references form a loop");
+  }
+
+  std::string textOf(const xmlNode* n) {
+    n = deref(n);
+    if (!firstElement(n)) return textContent(n);
+    // An array where a text is expected: its items separated by blanks.
+    std::string out;
+    for (auto* c = firstElement(n); c; c = nextElement(c)) {
+      if (!out.empty()) out += ' ';
+      out += textContent(deref(c));
+    }
+    return out;
+  }
+
+  // Converts one accessor to the argument's kind; false when it is nil.
+  bool convert(const xmlNode* n, const std::vector<const xmlNode*>* repeats,
+               const Parameter& p, Argument& target, Argument* out) {
+    std::string scratch;
+    if (repeats && p.type.repeated &&
+        std::holds_alternative<std::vector<double>>(target)) {
+      std::vector<double> values;
+      values.reserve(repeats->size());
+      for (std::size_t k = 0; k < repeats->size(); ++k)
+        values.push_back(number(deref((*repeats)[k]), p, k));
+      *out = std::move(values);
+      return true;
+    }
+    n = deref(n);
+    if (isNil(n)) return false;
+    switch (target.index()) {
+      case 0:
+        *out = textOf(n);
+        return true;
+      case 1:
+        *out = number(n, p, std::nullopt);
+        return true;
+      case 2: {
+        if (firstElement(n)) notScalar(p);
+        auto v = parseWireInt32(leafText(n, scratch));
+        if (!v)
+          throw SoapError("the value of '" + p.name + "' in the response, '" +
+                          std::string(trimXmlSpace(leafText(n, scratch))) +
+                          "', is not a 32-bit integer");
+        *out = *v;
+        return true;
+      }
+      default: {
+        std::vector<double> values;
+        if (firstElement(n)) {
+          std::size_t count = 0;
+          for (auto* c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE) ++count;
+          values.reserve(count);
+          std::size_t k = 0;
+          for (auto* c = firstElement(n); c; c = nextElement(c), ++k) {
+            const xmlNode* item = deref(c);
+            if (isNil(item))
+              throw SoapError("item " + std::to_string(k) + " of '" + p.name +
+                              "' in the response is nil, not a number");
+            values.push_back(number(item, p, k));
+          }
+        } else {
+          // A scalar or a whitespace-separated list of numbers.
+          std::string_view text = leafText(n, scratch);
+          std::size_t pos = 0, k = 0;
+          while (true) {
+            while (pos < text.size() && std::strchr(" \t\r\n", text[pos]))
+              ++pos;
+            if (pos >= text.size()) break;
+            std::size_t end = pos;
+            while (end < text.size() && !std::strchr(" \t\r\n", text[end]))
+              ++end;
+            auto v = parseWireDouble(text.substr(pos, end - pos));
+            if (!v) badNumber(p, k, text.substr(pos, end - pos));
+            values.push_back(*v);
+            pos = end;
+            ++k;
+          }
+        }
+        *out = std::move(values);
+        return true;
+      }
+    }
+  }
+
+ private:
+  [[noreturn]] void notScalar(const Parameter& p) {
+    throw SoapError("the response holds an array for '" + p.name +
+                    "', where a single number is expected");
+  }
+  [[noreturn]] void badNumber(const Parameter& p, std::optional<std::size_t> k,
+                              std::string_view text) {
+    std::string where = k ? "item " + std::to_string(*k) + " of '" + p.name + "'"
+                          : "the value of '" + p.name + "'";
+    std::string shown(trimXmlSpace(text).substr(0, 40));
+    throw SoapError(where + " in the response, '" + shown +
+                    "', is not a number");
+  }
+
+  double number(const xmlNode* n, const Parameter& p,
+                std::optional<std::size_t> k) {
+    if (firstElement(n)) notScalar(p);
+    std::string scratch;
+    std::string_view text = leafText(n, scratch);
+    auto v = parseWireDouble(text);
+    if (!v) badNumber(p, k, text);
+    return *v;
+  }
+
+  // One pass over the message collecting every element with an id.
+  void buildIds() {
+    idsBuilt_ = true;
+    const xmlNode* n = envelope_;
+    while (n) {
+      if (n->type == XML_ELEMENT_NODE) {
+        if (const char* id = attributeRaw(n, "id", nullptr)) ids_.emplace(id, n);
+        if (n->children) {
+          n = n->children;
+          continue;
+        }
+      }
+      while (n && n != envelope_ && !n->next) n = n->parent;
+      if (!n || n == envelope_) break;
+      n = n->next;
+    }
+  }
+
+  const CallPlan& plan_;
+  const xmlNode* envelope_;
+  bool idsBuilt_ = false;
+  std::unordered_map<std::string, const xmlNode*> ids_;
+};
+
+const xmlNode* childByLocalName(const xmlNode* parent, const char* name) {
+  for (auto* c = firstElement(parent); c; c = nextElement(c))
+    if (std::strcmp(localName(c), name) == 0) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+CallPlan planCall(const Operation& op, const std::vector<Argument*>& args) {
+  if (!op.problem.empty())
+    throw SoapError("the operation \"" + op.name +
+                    "\" cannot be called: " + op.problem);
+  CallPlan plan;
+  plan.op = &op;
+  plan.args = args;
+  const std::size_t n = op.params.size();
+  std::optional<std::size_t> skip;
+  if (op.returnCandidate && args.size() + 1 == n) skip = op.returnCandidate;
+  if (args.size() != n && !skip)
+    throw SoapError("the operation \"" + op.name + "\" takes " +
+                    std::to_string(n) + " arguments but the call passes " +
+                    std::to_string(args.size()));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (skip && *skip == i)
+      plan.result = &op.params[i];
+    else
+      plan.params.push_back(&op.params[i]);
+  }
+  if (op.result) plan.result = &*op.result;
+  return plan;
+}
+
+std::string buildRequest(const CallPlan& plan) {
+  return RequestWriter(plan).build();
+}
+
+Reply decodeResponse(const CallPlan& plan, std::string_view xml) {
+  XmlDocPtr doc = parseUntrustedXml(xml, "the response");
+  const xmlNode* env = xmlDocGetRootElement(doc.get());
+  if (!isElement(env, kSoapEnvNs, "Envelope"))
+    throw SoapError("the response is not a SOAP 1.1 envelope (its root "
+                    "element is <" + std::string(localName(env)) +
+                    "> in namespace '" + nodeNs(env) + "')");
+  const xmlNode* body = nullptr;
+  for (auto* c = firstElement(env); c; c = nextElement(c))
+    if (isElement(c, kSoapEnvNs, "Body")) body = c;
+  if (!body) throw SoapError("the response envelope has no Body");
+  const xmlNode* first = firstElement(body);
+  if (!first) throw SoapError("the response Body is empty");
+
+  Reply reply;
+  if (isElement(first, kSoapEnvNs, "Fault")) {
+    reply.isFault = true;
+    // The fault's parts are unqualified; their namespace is not checked so
+    // that servers that qualify them are understood too.
+    if (auto* c = childByLocalName(first, "faultcode"))
+      reply.fault.code = std::string(trimXmlSpace(textContent(c)));
+    if (auto* c = childByLocalName(first, "faultstring"))
+      reply.fault.string = textContent(c);
+    if (auto* c = childByLocalName(first, "faultactor"))
+      reply.fault.actor = std::string(trimXmlSpace(textContent(c)));
+    if (auto* c = childByLocalName(first, "detail"))
+      reply.fault.detail = firstElement(c) ? innerXml(c) : textContent(c);
+    return reply;
+  }
+
+  const Operation& op = *plan.op;
+  // The response wrapper: the expected element, else the first child that
+  // is not a multi-reference value.
+  const xmlNode* wrapper = nullptr;
+  for (auto* c = first; c; c = nextElement(c))
+    if (std::strcmp(localName(c), op.responseElement.local.c_str()) == 0 &&
+        std::strcmp(nodeNs(c), op.responseElement.ns.c_str()) == 0) {
+      wrapper = c;
+      break;
+    }
+  for (auto* c = first; c && !wrapper; c = nextElement(c))
+    if (!attributeRaw(c, "id", nullptr)) wrapper = c;
+  if (!wrapper)
+    throw SoapError("the response Body holds no <" +
+                    op.responseElement.local + "> element");
+
+  ResponseReader reader(plan, env);
+  wrapper = reader.deref(wrapper);
+
+  // Accessors by name; a literal array repeats its element.
+  std::unordered_map<std::string_view, std::vector<const xmlNode*>> byName;
+  for (std::size_t i = 0; i < plan.params.size(); ++i)
+    if (plan.params[i]->out) byName.emplace(plan.params[i]->name, std::vector<const xmlNode*>{});
+  if (plan.result) byName.emplace(plan.result->name, std::vector<const xmlNode*>{});
+  const xmlNode* unclaimed = nullptr;
+  for (auto* c = firstElement(wrapper); c; c = nextElement(c)) {
+    auto it = byName.find(localName(c));
+    if (it != byName.end())
+      it->second.push_back(c);
+    else if (!unclaimed)
+      unclaimed = c;
+  }
+
+  // Convert everything first, then store, so that a failure leaves every
+  // argument as it was.
+  std::vector<std::pair<Argument*, Argument>> updates;
+  for (std::size_t i = 0; i < plan.params.size(); ++i) {
+    const Parameter& p = *plan.params[i];
+    if (!p.out) continue;
+    auto& found = byName[p.name];
+    if (found.empty()) continue;
+    Argument value;
+    if (reader.convert(found.front(), &found, p, *plan.args[i], &value))
+      updates.emplace_back(plan.args[i], std::move(value));
+  }
+  if (plan.result) {
+    auto& found = byName[plan.result->name];
+    const xmlNode* r = found.empty() ? unclaimed : found.front();
+    if (r && !isNil(reader.deref(r))) reply.result = reader.textOf(r);
+  } else if (unclaimed && !op.result && !op.returnCandidate) {
+    // An operation whose description names no return part may still send
+    // one; it is handed back as text.
+    if (!isNil(reader.deref(unclaimed))) reply.result = reader.textOf(unclaimed);
+  }
+  for (auto& [arg, value] : updates) *arg = std::move(value);
+  return reply;
+}
+
+}  // namespace soap

@@ -1,0 +1,93 @@
+#include "soap/wire_number.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace soap {
+
+void appendWireDouble(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-INF" : "INF";
+    return;
+  }
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+void appendWireInt(std::string& out, std::int64_t value) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+std::string_view trimXmlSpace(std::string_view text) {
+  auto isSpace = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  };
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<double> parseWireDouble(std::string_view text) {
+  text = trimXmlSpace(text);
+  if (text == "INF" || text == "+INF")
+    return std::numeric_limits<double>::infinity();
+  if (text == "-INF") return -std::numeric_limits<double>::infinity();
+  if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // from_chars would also take "inf", "nan" and "infinity", which are not
+  // XML Schema forms; a number starts with a digit or the decimal point.
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) ||
+                        text[0] == '.'))
+    return std::nullopt;
+  double value = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ptr != text.data() + text.size()) return std::nullopt;
+  // Out-of-range magnitudes become infinity or zero as in IEEE rounding.
+  if (res.ec == std::errc::result_out_of_range) {
+    auto e = text.find_first_of("eE");
+    bool tiny = e != std::string_view::npos && e + 1 < text.size() &&
+                text[e + 1] == '-';
+    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  } else if (res.ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+std::optional<std::int32_t> parseWireInt32(std::string_view text) {
+  text = trimXmlSpace(text);
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  std::int64_t wide = 0;
+  auto res =
+      std::from_chars(digits.data(), digits.data() + digits.size(), wide);
+  if (res.ec == std::errc() && res.ptr == digits.data() + digits.size() &&
+      !digits.empty()) {
+    if (wide < std::numeric_limits<std::int32_t>::min() ||
+        wide > std::numeric_limits<std::int32_t>::max())
+      return std::nullopt;
+    return static_cast<std::int32_t>(wide);
+  }
+  auto d = parseWireDouble(text);
+  if (!d || !std::isfinite(*d) || std::trunc(*d) != *d ||
+      *d < std::numeric_limits<std::int32_t>::min() ||
+      *d > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(*d);
+}
+
+}  // namespace soap
