@@ -29,7 +29,7 @@ HalfEdge* newHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side) {
   he->edge = edge;
   he->side = side;
   he->vertex = nullptr;
-  he->queueNext = nullptr;
+  he->queueSlot = -1;
   he->hashRefs = 0;
   return he;
 }

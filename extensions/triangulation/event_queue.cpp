@@ -1,71 +1,114 @@
-// Pending circle events: 4 * blockCount buckets by eventY, each a list sorted
-// by (eventY, x of the vertex), with minBucket a lower bound on the first
-// non-empty bucket.
+// Pending circle events in a 4-ary min-heap (see EventQueue in
+// triangulation.h).
 #include "triangulation.h"
 
 namespace sweeptri {
+namespace {
+
+// Whether a comes out before b. Comparisons that involve a NaN key are
+// false and fall through to the next part of the key; the heap stays within
+// its array whatever the keys are.
+inline bool comesFirst(const QueueEntry& a, const QueueEntry& b) {
+  if (a.eventY < b.eventY) return true;
+  if (a.eventY > b.eventY) return false;
+  if (a.x < b.x) return true;
+  if (a.x > b.x) return false;
+  return a.sequence > b.sequence;
+}
+
+inline void place(QueueEntry* heap, std::int64_t slot, const QueueEntry& entry) {
+  heap[slot] = entry;
+  entry.he->queueSlot = static_cast<std::int32_t>(slot);
+}
+
+void siftUp(EventQueue& queue, std::int64_t slot, const QueueEntry entry) {
+  QueueEntry* heap = queue.heap;
+  while (slot > 0) {
+    const std::int64_t parent = (slot - 1) / 4;
+    if (!comesFirst(entry, heap[parent])) break;
+    place(heap, slot, heap[parent]);
+    slot = parent;
+  }
+  place(heap, slot, entry);
+}
+
+void siftDown(EventQueue& queue, std::int64_t slot, const QueueEntry entry) {
+  QueueEntry* heap = queue.heap;
+  const std::int64_t count = queue.count;
+  for (;;) {
+    const std::int64_t first = 4 * slot + 1;
+    if (first >= count) break;
+    const std::int64_t end = first + 4 < count ? first + 4 : count;
+    std::int64_t child = first;
+    for (std::int64_t c = first + 1; c < end; ++c) {
+      if (comesFirst(heap[c], heap[child])) child = c;
+    }
+    if (!comesFirst(heap[child], entry)) break;
+    place(heap, slot, heap[child]);
+    slot = child;
+  }
+  place(heap, slot, entry);
+}
+
+// Removes the entry in slot; the last entry fills the gap.
+void removeSlot(EventQueue& queue, std::int64_t slot) {
+  const std::int64_t last = --queue.count;
+  if (slot == last) return;
+  const QueueEntry moved = queue.heap[last];
+  if (slot > 0 && comesFirst(moved, queue.heap[(slot - 1) / 4])) {
+    siftUp(queue, slot, moved);
+  } else {
+    siftDown(queue, slot, moved);
+  }
+}
+
+}  // namespace
 
 void queueInit(SweepState& state) {
   EventQueue& queue = state.queue;
   queue.count = 0;
-  queue.minBucket = 0;
-  queue.bucketCount = 4 * state.blockCount;
-  queue.buckets = static_cast<HalfEdge**>(
-      mxCalloc(static_cast<mwSize>(queue.bucketCount), sizeof(HalfEdge*)));
-  for (std::int32_t i = 0; i < queue.bucketCount; ++i) queue.buckets[i] = nullptr;
-}
-
-std::int32_t queueBucket(SweepState& state, const HalfEdge* he) {
-  EventQueue& queue = state.queue;
-  const std::int32_t bucket = bucketIndex(
-      (he->eventY - state.yMin) / state.yExtent * queue.bucketCount, queue.bucketCount);
-  if (bucket < queue.minBucket) queue.minBucket = bucket;
-  return bucket;
+  queue.nextSequence = 0;
+  queue.capacity = 4 * state.blockCount;
+  queue.heap = static_cast<QueueEntry*>(
+      mxCalloc(static_cast<mwSize>(queue.capacity), sizeof(QueueEntry)));
 }
 
 void queueInsert(SweepState& state, HalfEdge* he, PointRecord* v, double offset) {
+  EventQueue& queue = state.queue;
   he->vertex = v;
   retain(v);
   he->eventY = v->y + offset;
-  HalfEdge** link = &state.queue.buckets[queueBucket(state, he)];
-  for (HalfEdge* next; (next = *link) != nullptr; link = &next->queueNext) {
-    if (!(he->eventY > next->eventY ||
-          (he->eventY == next->eventY && v->x > next->vertex->x))) {
-      break;
-    }
+  if (queue.count == queue.capacity) {
+    // The old array stays with the host until the call ends; the doubling
+    // keeps the total at most twice the largest queue.
+    const std::int64_t grown = 2 * queue.capacity;
+    auto* heap = static_cast<QueueEntry*>(mxCalloc(static_cast<mwSize>(grown), sizeof(QueueEntry)));
+    for (std::int64_t i = 0; i < queue.count; ++i) heap[i] = queue.heap[i];
+    queue.heap = heap;
+    queue.capacity = grown;
   }
-  he->queueNext = *link;
-  *link = he;
-  ++state.queue.count;
+  const QueueEntry entry{he->eventY, v->x, queue.nextSequence++, he};
+  siftUp(queue, queue.count++, entry);
 }
 
 void queueRemove(SweepState& state, HalfEdge* he) {
-  if (he->vertex == nullptr) return;
-  HalfEdge** link = &state.queue.buckets[queueBucket(state, he)];
-  while (*link != nullptr && *link != he) link = &(*link)->queueNext;
-  // A queued half-edge is always in the bucket of its own key; the null test
-  // only keeps the walk inside the list should that ever not hold.
-  if (*link == nullptr) return;
-  *link = he->queueNext;
-  --state.queue.count;
+  // A popped element keeps its vertex but is no longer in the heap.
+  if (he->vertex == nullptr || he->queueSlot < 0) return;
+  removeSlot(state.queue, he->queueSlot);
+  he->queueSlot = -1;
   release(state, he->vertex);
   he->vertex = nullptr;
 }
 
 EventPoint queueMinPoint(SweepState& state) {
-  EventQueue& queue = state.queue;
-  while (queue.buckets[queue.minBucket] == nullptr && queue.minBucket < queue.bucketCount - 1) {
-    ++queue.minBucket;
-  }
-  const HalfEdge* first = queue.buckets[queue.minBucket];
-  return EventPoint{first->vertex->x, first->eventY};
+  const QueueEntry& first = state.queue.heap[0];
+  return EventPoint{first.x, first.eventY};
 }
 
 HalfEdge* queuePopMin(SweepState& state) {
-  EventQueue& queue = state.queue;
-  HalfEdge* first = queue.buckets[queue.minBucket];
-  queue.buckets[queue.minBucket] = first->queueNext;
-  --queue.count;
+  HalfEdge* first = state.queue.heap[0].he;
+  removeSlot(state.queue, 0);
+  first->queueSlot = -1;
   return first;
 }
 

@@ -79,6 +79,8 @@ void setEndpoint(SweepState& state, EdgeRecord* e, std::int32_t k, PointRecord* 
   if (e->endpoints[1 - k] == nullptr) return;
   release(state, e->sites[0]);
   release(state, e->sites[1]);
+  release(state, e->endpoints[0]);
+  release(state, e->endpoints[1]);
   poolGive(state.edgePool, e);
 }
 

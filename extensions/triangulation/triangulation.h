@@ -59,7 +59,7 @@ struct HalfEdge {
   std::int32_t side;     // 0: edge.sites[0] lies left of it; 1: sites[1]
   PointRecord* vertex;   // vertex of the pending circle event, or null
   double eventY;         // queue key: y of the top of the event's circle
-  HalfEdge* queueNext;
+  std::int32_t queueSlot;  // position in the event queue's heap while queued
   HalfEdge* poolNext;
 };
 
@@ -86,14 +86,28 @@ struct BoundaryList {
   PointRecord* bottomSite = nullptr;
 };
 
-// Pending circle events in 4 * blockCount buckets by eventY. Each bucket is
-// sorted by (eventY, x of vertex); minBucket is a lower bound on the first
-// non-empty bucket.
+// One pending circle event with its ordering key kept beside it, so that the
+// heap never chases a pointer to compare.
+struct QueueEntry {
+  double eventY;
+  double x;                // x of the event's vertex
+  std::uint64_t sequence;  // insertion number: later insertions come first
+  HalfEdge* he;
+};
+
+// Pending circle events, least first by (eventY, x of the vertex), and among
+// equal keys the latest insertion first. That is the order of a queue of
+// 4 * blockCount buckets by eventY, each a list sorted by that key with new
+// elements in front of equal ones: the bucket index is monotone in eventY
+// whenever yMax >= yMin, so the buckets add nothing to the order. A 4-ary
+// heap gives it in O(log k) per operation, where bucket lists degrade to
+// O(sqrt n) per insertion because pending events crowd into the few buckets
+// just above the sweep line.
 struct EventQueue {
-  HalfEdge** buckets = nullptr;
-  std::int32_t bucketCount = 0;
+  QueueEntry* heap = nullptr;
   std::int64_t count = 0;
-  std::int32_t minBucket = 0;
+  std::int64_t capacity = 0;
+  std::uint64_t nextSequence = 0;
 };
 
 // All working state of one call.
@@ -268,7 +282,6 @@ HalfEdge* findLeftBoundary(SweepState& state, const PointRecord* p);
 // ---- Event queue -------------------------------------------------------------
 
 void queueInit(SweepState& state);
-std::int32_t queueBucket(SweepState& state, const HalfEdge* he);
 // Queues he with vertex v (retained) at eventY = v.y + offset, in front of
 // any element with an equal key.
 void queueInsert(SweepState& state, HalfEdge* he, PointRecord* v, double offset);
@@ -283,7 +296,7 @@ struct EventPoint {
 // (x of the least element's vertex, its eventY). REQUIRES: queue not empty.
 EventPoint queueMinPoint(SweepState& state);
 // Unlinks and returns the least element; it keeps its vertex and the vertex
-// its count. REQUIRES: queueMinPoint was called in the same step.
+// its count. REQUIRES: queue not empty.
 HalfEdge* queuePopMin(SweepState& state);
 
 // ---- Sweep ------------------------------------------------------------------
