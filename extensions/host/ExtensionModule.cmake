@@ -131,17 +131,22 @@ function(orovela_add_octave_test)
   file(MAKE_DIRECTORY ${workdir})
   # run() would change into the script's directory; source() keeps the
   # working directory, so files the script makes stay in the private one.
-  set(eval "addpath('${OROVELA_MEX_DIR}'); source('${script}');")
+  # The closing line is printed only when the script ran to its end without
+  # an error, which guards against a command line that silently ran less.
+  set(done "octave test finished: ${T_NAME}")
+  set(eval "addpath('${OROVELA_MEX_DIR}'); source('${script}'); disp('${done}');")
   if(T_PREFIX)
     add_test(NAME ${T_NAME}
              COMMAND bash -c "${T_PREFIX} \"$0\" -q -f -H --eval \"$1\""
-                     ${OROVELA_OCTAVE_CLI} ${eval}
+                     ${OROVELA_OCTAVE_CLI} "${eval}"
              WORKING_DIRECTORY ${workdir})
   else()
     add_test(NAME ${T_NAME}
-             COMMAND ${OROVELA_OCTAVE_CLI} -q -f -H --eval ${eval}
+             COMMAND ${OROVELA_OCTAVE_CLI} -q -f -H --eval "${eval}"
              WORKING_DIRECTORY ${workdir})
   endif()
+  set_tests_properties(${T_NAME} PROPERTIES
+                       PASS_REGULAR_EXPRESSION "octave test finished: ${T_NAME}")
   set(labels ${T_LABELS})
   if(NOT labels)
     set(labels extensions)
