@@ -1,0 +1,259 @@
+"""Cost of one remote calculation client run, against python3-zeep.
+
+    /usr/bin/python3 bench/clients/bench.py BUILD_DIR
+
+For `remcalc-TLS` (n/2 elements in each of its two input vectors, n/2 in
+each of its two result grids) and for `remcalc` calling ISO_KRIGEADO, the
+widest operation (n/8 elements in each of its eight input vectors and eight
+result grids), with n = 10, 10^5 and 10^6, it times the whole client process
+(read TEMPORAL, load the description, build and send the request, parse the
+reply, write TEMPORAL) against a loopback server that answers at once with a
+reply prepared before timing. The client runs with DISPLAY unset, so no
+window is shown.
+
+Beside it, python3-zeep makes the same call against the same server through
+the document/literal description (zeep cannot send SOAP-encoded arrays):
+the zeep client is created, and the description loaded, before timing; the
+time counted is building the request, the exchange and parsing the reply
+into Python values. Our client is timed on both the rpc/encoded and the
+document/literal descriptions.
+
+Figures are medians of several runs (BENCH_RUNS scales the counts).
+"""
+
+import json
+import math
+import os
+import re
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "server"))
+from calcserver import CalcServer  # noqa: E402
+
+ENV = "http://schemas.xmlsoap.org/soap/envelope/"
+ENC = "http://schemas.xmlsoap.org/soap/encoding/"
+TNS = "urn:OrovelaCalculo"
+SIZES = (10, 100_000, 1_000_000)
+SCALE = float(os.environ.get("BENCH_RUNS", "1"))
+
+# operation -> (client path under BUILD_DIR, number of input vectors and of
+# result grids, kind of the grid counts)
+CASES = {
+    "tls": ("clients/tls/remcalc-TLS", 2, "double"),
+    "ISO_KRIGEADO": ("clients/iso/remcalc", 8, "int"),
+}
+
+
+def runs_for(n, zeep=False):
+    base = {10: 10, 100_000: 5, 1_000_000: 3}[n]
+    if zeep:
+        base = {10: 10, 100_000: 3, 1_000_000: 1}[n]
+    return max(1, int(round(base * SCALE)))
+
+
+def in_values(k, m):
+    return [math.sin(k * 1000.0 + i) * 1000.0 for i in range(m)]
+
+
+def out_values(g, m):
+    return [math.cos(g * 1000.0 + i) * 1000.0 for i in range(m)]
+
+
+def num(v):
+    return repr(float(v))
+
+
+def temporal_for(op, nvec, m):
+    lines = ["Proyecto de prueba", "banco de pruebas"]
+    blocks = lambda ks: [x for k in ks for x in [str(m)] + [num(v) for v in in_values(k, m)]]
+    if op == "tls":
+        lines += blocks([1, 2])
+    else:
+        lines += ["KRIGEADO"] + blocks([1, 2, 3, 4]) + ["2.5"] + blocks([5, 6, 7, 8])
+        lines += ["0", "12.5", "30", "0.8", "2", "1", "16"]
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
+def replies_for(op, nvec, m, count_kind):
+    """(rpc/encoded reply, document/literal reply) as the calculation
+    server would send them."""
+    cnt = (lambda v: str(int(v))) if count_kind == "int" else (lambda v: num(v))
+    ctype = "xsd:int" if count_kind == "int" else "xsd:double"
+    enc = ['<?xml version="1.0" encoding="UTF-8"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV="%s"'
+           ' xmlns:ns1="%s" xmlns:xsd="http://www.w3.org/2001/XMLSchema"'
+           ' xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:SOAP-ENC="%s"'
+           ' SOAP-ENV:encodingStyle="%s"><SOAP-ENV:Body><ns1:%sResponse>'
+           '<Result xsi:type="xsd:string">ok</Result>' % (ENV, TNS, ENC, ENC, op)]
+    lit = ['<?xml version="1.0" encoding="UTF-8"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV="%s"'
+           ' xmlns:ns1="%s"><SOAP-ENV:Body><ns1:%sResponse><ns1:Result>ok</ns1:Result>'
+           % (ENV, TNS, op)]
+    for g in range(1, nvec + 1):
+        vals = [num(v) for v in out_values(g, m)]
+        enc.append('<outRows%d xsi:type="%s">%s</outRows%d>' % (g, ctype, cnt(m), g))
+        enc.append('<outCols%d xsi:type="%s">%s</outCols%d>' % (g, ctype, cnt(1), g))
+        enc.append('<outGrid%d SOAP-ENC:arrayType="xsd:double[%d]" xsi:type="ns1:ArrayOfDouble">'
+                   % (g, m))
+        enc.append("".join('<item xsi:type="xsd:double">%s</item>' % v for v in vals))
+        enc.append("</outGrid%d>" % g)
+        lit.append("<ns1:outRows%d>%s</ns1:outRows%d>" % (g, cnt(m), g))
+        lit.append("<ns1:outCols%d>%s</ns1:outCols%d>" % (g, cnt(1), g))
+        lit.append("<ns1:outGrid%d>" % g)
+        lit.append("".join("<ns1:item>%s</ns1:item>" % v for v in vals))
+        lit.append("</ns1:outGrid%d>" % g)
+    tail = "</ns1:%sResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>\n" % op
+    return ("".join(enc) + tail).encode(), ("".join(lit) + tail).encode()
+
+
+def fetch_descriptions(folder):
+    with CalcServer() as server:
+        for style in ("rpc-encoded", "doc-literal"):
+            with urllib.request.urlopen(server.wsdl_url(style, "normal")) as r:
+                text = r.read().decode("utf-8")
+            text = re.sub(r'(<soap:address location=")[^"]*(")', r"\1@ADDRESS@\2", text)
+            with open(os.path.join(folder, style + ".wsdl"), "w") as f:
+                f.write(text)
+        return server.operations()
+
+
+def time_client(binary, workspace, temporal, wsdl_url, runs, expected_lines):
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    walls, cpus = [], []
+    for _ in range(runs):
+        with open(os.path.join(workspace, "TEMPORAL"), "wb") as f:
+            f.write(temporal)
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        t0 = time.perf_counter()
+        subprocess.run([binary, wsdl_url], cwd=workspace, env=env, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+        walls.append(time.perf_counter() - t0)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpus.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+        with open(os.path.join(workspace, "TEMPORAL"), "rb") as f:
+            out = f.read()
+        first = out.split(b"\r\n", 1)[0]
+        if first.startswith(b"error") or out.count(b"\r\n") != expected_lines:
+            raise RuntimeError("%s did not succeed: %d lines, first %r"
+                               % (binary, out.count(b"\r\n"), first[:300]))
+    return statistics.median(walls), statistics.median(cpus)
+
+
+def zeep_kwargs(args, op, m):
+    kw = {}
+    k = 0
+    for a in args:
+        role, kind, direction = a["role"], a["kind"], a["direction"]
+        if direction == "out":
+            kw[role] = {"item": []} if kind == "vector" else 0
+        elif kind == "text":
+            kw[role] = {"header1": "Proyecto de prueba", "header2": "banco de pruebas"}[role]
+        elif kind == "vector":
+            k += 1
+            kw[role] = {"item": in_values(k, m)}
+        else:
+            kw[role] = 1.5
+    return kw
+
+
+def time_zeep(wsdl_url, op, args, m, runs, nvec):
+    import zeep
+    client = zeep.Client(wsdl_url, settings=zeep.Settings(xml_huge_tree=True))
+    kw = zeep_kwargs(args, op, m)
+    times = []
+    for _ in range(runs):
+        t0 = time.perf_counter()
+        r = getattr(client.service, op)(**kw)
+        times.append(time.perf_counter() - t0)
+        got = sum(len(r["outGrid%d" % g]["item"] or []) for g in range(1, nvec + 1))
+        if got != nvec * m:
+            raise RuntimeError("zeep read %d elements, expected %d" % (got, nvec * m))
+    return statistics.median(times)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    tmp = tempfile.mkdtemp(prefix="bench-clients-")
+    server = None
+    try:
+        replies = os.path.join(tmp, "replies")
+        os.mkdir(replies)
+        table = fetch_descriptions(replies)
+        prepared = {}
+        for op, (_, nvec, count_kind) in CASES.items():
+            for n in SIZES:
+                m = n // nvec
+                case = "%s-%d" % (op, n)
+                enc, lit = replies_for(op, nvec, m, count_kind)
+                for style, body in (("rpc-encoded", enc), ("doc-literal", lit)):
+                    with open(os.path.join(replies, "%s.%s.xml" % (case, style)), "wb") as f:
+                        f.write(body)
+                prepared[case] = (temporal_for(op, nvec, m), m, len(enc))
+        server = subprocess.Popen([sys.executable, os.path.join(HERE, "reply_server.py"), replies],
+                                  stdout=subprocess.PIPE, text=True)
+        port = int(server.stdout.readline())
+        base = "http://127.0.0.1:%d" % port
+
+        print("client figures: wall time of the whole process (median), its CPU time;")
+        print("zeep: request build + exchange + reply parse inside one Python process")
+        header = ("%-14s %9s %10s | %12s %10s | %12s | %12s | %7s"
+                  % ("operation", "elements", "reply MB", "ours enc s", "ours cpu s",
+                     "ours lit s", "zeep lit s", "zeep/us"))
+        print(header)
+        print("-" * len(header))
+        results = {}
+        for op, (rel, nvec, _) in CASES.items():
+            binary = os.path.join(build, rel)
+            have_client = os.access(binary, os.X_OK)
+            for n in SIZES:
+                case = "%s-%d" % (op, n)
+                temporal, m, reply_size = prepared[case]
+                expected = nvec * (m + 2)
+                ours_enc = ours_cpu = ours_lit = None
+                if have_client:
+                    ws = os.path.join(tmp, "ws-" + case)
+                    os.makedirs(ws, exist_ok=True)
+                    with open(os.path.join(ws, "TXT.txt"), "wb") as f:
+                        f.write(b"Banco de pruebas\r\nMidiendo...\r\n")
+                    try:
+                        ours_enc, ours_cpu = time_client(
+                            binary, ws, temporal, "%s/wsdl/rpc-encoded/%s" % (base, case),
+                            runs_for(n), expected)
+                        ours_lit, _ = time_client(
+                            binary, ws, temporal, "%s/wsdl/doc-literal/%s" % (base, case),
+                            runs_for(n), expected)
+                    except RuntimeError as e:
+                        print("  %s" % e)
+                        have_client = False
+                zeep_t = time_zeep("%s/wsdl/doc-literal/%s" % (base, case), op, table[op],
+                                   m, runs_for(n, zeep=True), nvec)
+                results[(op, n)] = (ours_enc, ours_lit, zeep_t)
+                fmt = lambda v: "%12.3f" % v if v is not None else "%12s" % "-"
+                ratio = "%7.1f" % (zeep_t / ours_lit) if ours_lit else "%7s" % "-"
+                print("%-14s %9d %10.1f | %s %10s | %s | %12.3f | %s"
+                      % (op, n, reply_size / 1e6, fmt(ours_enc),
+                         "%.3f" % ours_cpu if ours_cpu is not None else "-",
+                         fmt(ours_lit), zeep_t, ratio))
+            if all(results[(op, n)][0] for n in SIZES):
+                small, mid, big = (results[(op, n)][0] for n in SIZES)
+                print("  %s: ours (rpc/encoded) from 10^5 to 10^6 elements x%.1f in time"
+                      " (x10 is linear); %.0f ns per element beyond the fixed %.3f s"
+                      % (op, big / mid, (big - mid) / 900_000 * 1e9, small))
+            else:
+                print("  %s: %s not built or failing; only zeep was measured" % (op, binary))
+    finally:
+        if server is not None:
+            server.terminate()
+            server.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
