@@ -38,8 +38,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   const std::size_t count =
       static_cast<std::size_t>(mxGetM(prhs[1])) * mxGetN(prhs[1]);
+  // A host may give no data pointer for an empty array, and fwrite must
+  // not be handed a null one even for zero bytes.
+  static const unsigned char kNoBytes[1] = {0};
+  const void* bytes =
+      count == 0 ? static_cast<const void*>(kNoBytes) : mxGetPr(prhs[1]);
   errno = 0;
-  const std::size_t written = std::fwrite(mxGetPr(prhs[1]), 1, count, file);
+  const std::size_t written = std::fwrite(bytes, 1, count, file);
   if (written < count) mexWarnMsgTxt(std::strerror(errno));
 
   plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
