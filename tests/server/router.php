@@ -274,12 +274,6 @@ function calcHandleSoap(string $style, string $mode, string $stateDir): void {
                 if ($style === 'rpc-encoded' && $status === 200) $response = calcMultiref($response);
                 break;
         }
-        // SoapServer has already set a status line and a Content-Length for
-        // its own reply; both are replaced to describe what is really sent.
-        $reason = $status === 200 ? 'OK' : 'Internal Server Error';
-        header("HTTP/1.1 $status $reason", true, $status);
-        header('Content-Length: ' . strlen($response), true);
-        echo $response;
         $record = [
             'operation' => $service->operation,
             'style' => $style,
@@ -292,7 +286,15 @@ function calcHandleSoap(string $style, string $mode, string $stateDir): void {
             'request' => $body,
             'response' => $response,
         ];
+        // Recorded before the reply goes out: a client that has its answer
+        // finds the record in place.
         calcWriteAtomically($stateDir . '/last-call.json', calcJson($record));
+        // SoapServer has already set a status line and a Content-Length for
+        // its own reply; both are replaced to describe what is really sent.
+        $reason = $status === 200 ? 'OK' : 'Internal Server Error';
+        header("HTTP/1.1 $status $reason", true, $status);
+        header('Content-Length: ' . strlen($response), true);
+        echo $response;
     });
     $server = new SoapServer($wsdlFile, [
         'soap_version' => SOAP_1_1,

@@ -308,5 +308,57 @@ class PlansAndModes(unittest.TestCase):
                          ("SOAP-ENV:Client", "plan: invalid JSON"))
 
 
+class ExampleWorkspaces(unittest.TestCase):
+    """The example workspaces hold exactly their operation's input layout
+    and the server accepts what they carry."""
+
+    EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                            "..", "..", "examples", "clients")
+    FOLDERS = {"tls": "tls", "volumenes": "VOLUMENES", "iso": "ISO",
+               "iso-krigeado": "ISO_KRIGEADO", "perfiles": "PERFILES",
+               "gota": "GOTA", "mlcv": "MLCV"}
+
+    def test_examples_follow_the_input_layouts(self):
+        table = SERVER.operations()
+        address = soap_address(SERVER.wsdl_url("rpc-encoded", "normal"))
+        for folder, op in self.FOLDERS.items():
+            with self.subTest(folder=folder):
+                path = os.path.join(self.EXAMPLES, folder)
+                with open(os.path.join(path, "TXT.txt"), "rb") as f:
+                    txt = f.read()
+                self.assertEqual(txt.count(b"\r\n"), 2)
+                self.assertNotIn(b"\n", txt.replace(b"\r\n", b""))
+                with open(os.path.join(path, "TEMPORAL"), "rb") as f:
+                    raw = f.read()
+                self.assertTrue(raw.endswith(b"\r\n"))
+                lines = raw.decode("cp1252").split("\r\n")[:-1]
+                self.assertFalse(any("\n" in l or "\r" in l for l in lines))
+                pos = 0
+
+                def take():
+                    nonlocal pos
+                    pos += 1
+                    return lines[pos - 1]
+
+                values = {}
+                for a in table[op]:
+                    role, kind = a["role"], a["kind"]
+                    if a["direction"] == "out":
+                        values[role] = [] if kind == "vector" else 0
+                        continue
+                    if kind == "text":
+                        values[role] = take()
+                    elif kind == "double":
+                        values[role] = float(take())
+                    else:
+                        values[role] = [float(take()) for _ in range(int(take()))]
+                    if op == "ISO_KRIGEADO" and role == "header2":
+                        self.assertEqual(take(), "KRIGEADO")
+                self.assertEqual(pos, len(lines), "lines left over")
+                status, _ = post(address, encoded_envelope(op, table[op], values), op)
+                self.assertEqual(status, 200)
+                self.assertEqual(SERVER.last_call()["args"], values)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
