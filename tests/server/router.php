@@ -84,6 +84,8 @@ class CalcService {
     public ?string $operation = null;
     public ?array $received = null;
     public ?array $outputs = null;
+    // Accessors a plan asks to leave out of the reply.
+    public array $omit = [];
 
     public function __construct(string $style, string $mode) {
         $this->style = $style;
@@ -140,6 +142,11 @@ class CalcService {
                     $f['faultactor'] ?? null, $f['detail'] ?? null);
             }
             $out = ['Result' => (string)($plan['reply'] ?? 'ok')];
+            $omit = $plan['omit'] ?? [];
+            if ($omit === 'all') {
+                $omit = array_column(array_filter($args, fn($a) => $a[2] === 'out'), 0);
+            }
+            $this->omit = is_array($omit) ? array_values(array_filter($omit, 'is_string')) : [];
             foreach ($args as [$role, $kind, $dir]) {
                 if ($dir !== 'out') continue;
                 $v = $plan[$role] ?? null;
@@ -203,6 +210,15 @@ function calcMultiref(string $xml): string {
     return $head . $open . $accessors . $close . $refs . $tail;
 }
 
+// Removes the accessors named in $names from a reply.
+function calcOmit(string $xml, array $names): string {
+    foreach ($names as $name) {
+        $n = preg_quote($name, '/');
+        $xml = preg_replace('/<((?:[\w.-]+:)?)' . $n . '\b[^>]*?(?:\/>|>.*?<\/\1' . $n . '>)/s', '', $xml, 1);
+    }
+    return $xml;
+}
+
 // SoapServer spells a not-a-number double NAN; the schema's form is NaN.
 function calcFixNaN(string $xml): string {
     return preg_replace('/(<(?:[\w.-]+:)?(?:item|out\w+)\b[^>]*>)NAN</', '$1NaN<', $xml);
@@ -240,7 +256,7 @@ function calcHandleSoap(string $style, string $mode, string $stateDir): void {
         $response = ob_get_clean();
         if ($response === false) $response = '';
         $status = http_response_code() ?: 200;
-        $response = calcFixNaN($response);
+        $response = calcOmit(calcFixNaN($response), $service->omit);
         switch ($mode) {
             case 'fault':
                 $status = 200;

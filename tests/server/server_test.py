@@ -232,6 +232,14 @@ class PlansAndModes(unittest.TestCase):
         self.assertEqual(got["outGrid2"], [])
         self.assertEqual(SERVER.last_call()["outputs"]["outGrid1"][2:5], ["INF", "-INF", "NaN"])
 
+    def test_plan_can_leave_accessors_out(self):
+        for omit, left in ((["outGrid1", "Result"], ["outRows1", "outCols1", "outRows2", "outCols2", "outGrid2"]),
+                           ("all", ["Result"])):
+            with self.subTest(omit=omit):
+                status, body = self.call("normal", "plan:" + json.dumps({"omit": omit, "outRows1": 4}))
+                self.assertEqual(status, 200)
+                self.assertEqual(list(decode_encoded_response(body)), left)
+
     def test_fault_modes_carry_all_four_fields(self):
         for mode, status_wanted in (("fault", 200), ("http500-fault", 500)):
             with self.subTest(mode=mode):
