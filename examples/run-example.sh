@@ -29,7 +29,15 @@ echo
 
 for ws in "$root"/examples/clients/*/; do
   name=$(basename "$ws")
-  program=$(cat "$ws/PROGRAM")
+  case "$name" in
+    tls) program=remcalc-TLS ;;
+    volumenes) program=remcalc-VOLUMENES ;;
+    iso|iso-krigeado) program=remcalc ;;
+    perfiles) program=remcalc-PERFILES ;;
+    gota) program=remcalc-GOTA ;;
+    mlcv) program=remcalc-MLCV ;;
+    *) continue ;;
+  esac
   binary=$(find "$build/clients" -type f -name "$program" -perm -u+x | head -n1)
   work="$out/clients/$name"
   mkdir -p "$work"
