@@ -16,6 +16,7 @@
 #     compiled with -DmexFunction=<name>_mexFunction. Linking it adds a
 #     small registration source to the program, so that
 #     orovela::mexhost::call("<name>", ...) finds the module.
+#   The Octave module exports mexFunction only (module_exports.map).
 #   Every build of the module carries the string table (entries 100 and
 #   101): on Linux in the section .rsrc_strings, on Windows as a resource.
 #   DEPENDS names further files (headers) whose change must rebuild the
@@ -28,6 +29,8 @@
 #   raises an error. PREFIX, if given, is a shell command prefix the
 #   octave-cli command line is appended to (e.g. limits set with ulimit); it
 #   is run by bash.
+#
+# orovela_add_module_checks: see below.
 
 set(OROVELA_EXTENSION_HOST_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(OROVELA_MEX_DIR ${CMAKE_BINARY_DIR}/mex)
@@ -75,16 +78,19 @@ function(orovela_add_extension_module)
   if(OROVELA_MKOCTFILE)
     set(out ${OROVELA_MEX_DIR}/${name}.mex)
     set(oct_sources ${sources})
+    set(link_flags "")
     if(NOT WIN32)
       list(APPEND oct_sources ${resource_source})
+      # The entry is the one symbol the module exports.
+      set(link_flags -Wl,--version-script=${host}/module_exports.map)
     endif()
     add_custom_command(
       OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${OROVELA_MEX_DIR}
       COMMAND ${CMAKE_COMMAND} -E env "CXXFLAGS=-std=c++20 -O2 -g -Wall -Wextra"
               --unset=LDFLAGS --unset=CPPFLAGS
-              ${OROVELA_MKOCTFILE} --mex ${include_flags} -o ${out} ${oct_sources}
-      DEPENDS ${oct_sources} ${header_deps}
+              ${OROVELA_MKOCTFILE} --mex ${include_flags} ${link_flags} -o ${out} ${oct_sources}
+      DEPENDS ${oct_sources} ${header_deps} ${host}/module_exports.map
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       COMMENT "Building the Octave module ${name}.mex"
       VERBATIM)
@@ -157,4 +163,22 @@ function(orovela_add_octave_test)
       message(WARNING "orovela_add_octave_test(${T_NAME}): no Octave module ${module}")
     endif()
   endforeach()
+endfunction()
+
+# orovela_add_module_checks(NAME <module> [LABELS <labels...>])
+#   A CTest case <module>_module_checks on the built Octave module: it
+#   exports mexFunction only and carries the string table (check_module.sh).
+function(orovela_add_module_checks)
+  cmake_parse_arguments(PARSE_ARGV 0 C "" "NAME" "LABELS")
+  if(WIN32 OR NOT TARGET ${C_NAME}_octave)
+    return()
+  endif()
+  add_test(NAME ${C_NAME}_module_checks
+           COMMAND bash ${OROVELA_EXTENSION_HOST_DIR}/check_module.sh
+                   ${OROVELA_MEX_DIR}/${C_NAME}.mex)
+  set(labels ${C_LABELS})
+  if(NOT labels)
+    set(labels extensions)
+  endif()
+  set_tests_properties(${C_NAME}_module_checks PROPERTIES LABELS "${labels}")
 endfunction()
