@@ -1,0 +1,616 @@
+"""End-to-end runs of the six client programs against the calculation
+server on loopback.
+
+Each case is one row: the program, TEMPORAL (and TXT.txt) as the host
+writes them, how the server behaves, and what TEMPORAL, end.txt and the
+server's record of the call must show afterwards. Every run happens in a
+fresh temporary working directory, without a display unless the case's
+class provides one.
+
+The programs are named by REMCALC_PROGRAMS ("name=path,name=path,...").
+Run with /usr/bin/python3; extra arguments go to unittest (e.g. a class).
+"""
+
+import json
+import math
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "server"))
+from calcserver import CalcServer  # noqa: E402
+
+PROGRAMS = dict(item.split("=", 1)
+                for item in os.environ.get("REMCALC_PROGRAMS", "").split(",")
+                if item)
+OPERATION_OF = {"tls": "remcalc-TLS", "VOLUMENES": "remcalc-VOLUMENES",
+                "ISO": "remcalc", "ISO_KRIGEADO": "remcalc",
+                "PERFILES": "remcalc-PERFILES", "GOTA": "remcalc-GOTA",
+                "MLCV": "remcalc-MLCV"}
+RUN_TIMEOUT = 60  # seconds; a client that takes longer is hung
+
+FAULT_TAIL = (r" faultcode=(SOAP-ENV:)?Server"
+              r" faultstring=fallo simulado del servidor de calculo"
+              r" faultactor=urn:OrovelaCalculo:servidor-de-pruebas"
+              r" detail=operacion %s: fallo simulado")
+FAULT_HEAD = "error interno error interno error interno "
+
+
+# -- number forms, as the host reads them ---------------------------------
+
+def text_form(x, sep="."):
+    if isinstance(x, int):
+        return str(x)
+    if math.isnan(x):
+        return "NaN"
+    if math.isinf(x):
+        return "Inf" if x > 0 else "-Inf"
+    if x == 0:
+        return "0"
+    mantissa, exponent = ("%.14e" % abs(x)).split("e")
+    exponent = int(exponent)
+    digits = mantissa.replace(".", "").rstrip("0") or "0"
+    sign = "-" if x < 0 else ""
+    if exponent >= 15 or exponent < -4:
+        body = digits[0] + (sep + digits[1:] if len(digits) > 1 else "")
+        return "%s%sE%s%02d" % (sign, body, "-" if exponent < 0 else "+",
+                                abs(exponent))
+    if exponent >= 0:
+        whole = digits[:exponent + 1].ljust(exponent + 1, "0")
+        frac = digits[exponent + 1:]
+    else:
+        whole, frac = "0", "0" * (-exponent - 1) + digits
+    return sign + whole + (sep + frac if frac else "")
+
+
+def print_form(x, sep="."):
+    return ("-" if x < 0 else " ") + text_form(abs(x), sep) + " "
+
+
+# -- the server's default outputs, recomputed from the inputs --------------
+
+def default_outputs(table, args):
+    """What mode normal answers for in arguments `args` (role -> value)."""
+    flat = []
+    for entry in table:
+        if entry["direction"] != "in":
+            continue
+        v = args[entry["role"]]
+        if isinstance(v, str):
+            flat.append(len(v))
+        elif isinstance(v, list):
+            flat.append(len(v))
+            flat.extend(v)
+        else:
+            flat.append(v)
+    n = len(flat)
+    total = 0.0
+    for j, v in enumerate(flat):
+        total += (j + 1) * v
+    outs = {}
+    for entry in table:
+        role = entry["role"]
+        if entry["direction"] != "out":
+            continue
+        m = re.match(r"out(Value|Rows|Cols|Grid)(\d+)$", role)
+        kind, g = m.group(1), int(m.group(2))
+        if kind == "Value":
+            outs[role] = total + g
+        elif kind == "Rows":
+            outs[role] = g
+        elif kind == "Cols":
+            outs[role] = n
+        else:
+            outs[role] = [flat[i % n] + 100 * g + i // n for i in range(g * n)]
+    return outs
+
+
+def result_lines(program, outs, sep=".", iso_grids=None):
+    """The result layout of `program` for outputs `outs` (role -> value);
+    counts of ISO grids are integers."""
+    lines = []
+    if program == "remcalc-MLCV":
+        return [text_form(float(outs.get("outValue%d" % k, 0)), sep)
+                for k in range(1, 8)]
+    if program == "remcalc-VOLUMENES":
+        lines.append(text_form(float(outs.get("outValue1", 0)), sep))
+    grids = {"remcalc-TLS": 2, "remcalc-VOLUMENES": 5, "remcalc": 8,
+             "remcalc-PERFILES": 4, "remcalc-GOTA": 2}[program]
+    for g in range(1, grids + 1):
+        rows = outs.get("outRows%d" % g, 0)
+        cols = outs.get("outCols%d" % g, 0)
+        if program == "remcalc":
+            rows, cols = int(rows), int(cols)
+            count = rows * cols
+        else:
+            rows, cols = float(rows), float(cols)
+            product = rows * cols
+            count = (math.floor(product) if program == "remcalc-VOLUMENES"
+                     else round(product))  # Python rounds half to even
+        lines += [text_form(rows, sep), text_form(cols, sep)]
+        lines += [print_form(e, sep)
+                  for e in outs.get("outGrid%d" % g, [])[:max(count, 0)]]
+    return lines
+
+
+def plan(**outputs):
+    return "plan:" + json.dumps(outputs)
+
+
+# -- running a client ------------------------------------------------------
+
+class Run:
+    """One client run in a fresh working directory."""
+
+    def __init__(self, program, temporal, txt=None, location=(),
+                 env=None, end_before=None, background=False):
+        self.dir = tempfile.mkdtemp(prefix="remcalc-e2e-")
+        self.program = program
+        if temporal is not None:
+            write(os.path.join(self.dir, "TEMPORAL"), temporal)
+        if txt is not None:
+            write(os.path.join(self.dir, "TXT.txt"), txt)
+        if end_before is not None:
+            write(os.path.join(self.dir, "end.txt"), end_before)
+        environment = dict(os.environ)
+        environment.pop("DISPLAY", None)
+        environment.update(env or {})
+        self.proc = subprocess.Popen([PROGRAMS[program], *location],
+                                     cwd=self.dir, env=environment,
+                                     stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT)
+        if not background:
+            self.wait()
+
+    def wait(self):
+        try:
+            self.output, _ = self.proc.communicate(timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.communicate()
+            raise AssertionError("%s did not finish within %d s"
+                                 % (self.program, RUN_TIMEOUT))
+        self.status = self.proc.returncode
+        return self
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def temporal(self):
+        with open(self.path("TEMPORAL"), "rb") as f:
+            data = f.read()
+        assert data.endswith(b"\r\n") or data == b"", data[-40:]
+        return [line.decode("cp1252") for line in data.split(b"\r\n")[:-1]]
+
+    def finished_properly(self):
+        return (self.status == 0 and os.path.isfile(self.path("end.txt"))
+                and os.path.getsize(self.path("end.txt")) == 0)
+
+    def cleanup(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def write(path, content):
+    if isinstance(content, list):
+        content = "".join(line + "\r\n" for line in content)
+    if isinstance(content, str):
+        content = content.encode("cp1252")
+    with open(path, "wb") as f:
+        f.write(content)
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class ServerTestCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        missing = [p for p in OPERATION_OF.values() if p not in PROGRAMS]
+        if missing:
+            raise unittest.SkipTest("programs not given: %s" % missing)
+        cls.server = CalcServer().start()
+        cls.tables = cls.server.operations()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def run_case(self, program, temporal, style="rpc-encoded", mode="normal",
+                 query=None, **kwargs):
+        self.server.clear_last_call()
+        location = kwargs.pop("location", None)
+        if location is None:
+            location = [self.server.wsdl_url(style, mode, **(query or {}))]
+        run = Run(program, temporal, location=location, **kwargs)
+        self.addCleanup(run.cleanup)
+        self.assertTrue(run.finished_properly(),
+                        "exit %s, end.txt %s, output %r" % (
+                            run.status, os.path.exists(run.path("end.txt")),
+                            run.output[-2000:]))
+        return run
+
+
+# -- the operations' layouts -----------------------------------------------
+
+# (name, program, TEMPORAL lines, in arguments the server must receive)
+# The result must be the server's default outputs for those arguments.
+V8 = ["1", "31", "1", "41", "1", "51", "1", "61"]
+LAYOUT_CASES = [
+    ("tls, counts 3 and 2", "tls",
+     ["ab", "c", "3", "1", "2", "3", "2", "4", "5"],
+     {"header1": "ab", "header2": "c", "inVector1": [1, 2, 3],
+      "inVector2": [4, 5]}),
+    ("tls, zero count shifts the next block, surplus ignored", "tls",
+     ["ab", "c", "0", "2", "1.5", "2", "99", "98"],
+     {"header1": "ab", "header2": "c", "inVector1": [], "inVector2": [1.5, 2]}),
+    ("VOLUMENES, sizes 2,0,1,1,1,1,1,1 (32 lines)", "VOLUMENES",
+     ["h", "", "0.5", "2", "11", "12", "0", "1", "31", "-2", "1", "41", "1",
+      "51", "3", "4", "5", "6", "7", "8", "1", "61", "1", "71", "1", "81",
+      "9", "10", "11", "12", "13", "1E-3"],
+     dict({"header1": "h", "header2": "", "inValue1": 0.5,
+           "inVector1": [11, 12], "inVector2": [], "inVector3": [31],
+           "inValue2": -2, "inVector4": [41], "inVector5": [51],
+           "inVector6": [61], "inVector7": [71], "inVector8": [81],
+           "inValue14": 0.001},
+          **{"inValue%d" % k: k for k in range(3, 14)})),
+    ("ISO, selector and one value", "ISO",
+     ["h", "x", "LINEAL", *V8, "2.25", *V8, "surplus"],
+     {"header1": "h", "header2": "x", "selector": "LINEAL",
+      "inVector1": [31], "inVector2": [41], "inVector3": [51],
+      "inVector4": [61], "inValue1": 2.25, "inVector5": [31],
+      "inVector6": [41], "inVector7": [51], "inVector8": [61]}),
+    ("ISO_KRIGEADO, seven more values", "ISO_KRIGEADO",
+     ["h", "x", "KRIGEADO", *V8, "2.25", *V8, "1", "2", "3", "4", "5", "6",
+      "7"],
+     dict({"header1": "h", "header2": "x", "inVector1": [31],
+           "inVector2": [41], "inVector3": [51], "inVector4": [61],
+           "inValue1": 2.25, "inVector5": [31], "inVector6": [41],
+           "inVector7": [51], "inVector8": [61]},
+          **{"inValue%d" % k: k - 1 for k in range(2, 9)})),
+    ("PERFILES, zero count for inVector5, surplus ignored", "PERFILES",
+     ["h", "x", "1", "1", "1", "2", "1", "3", "1", "4", "0", "50", "1", "6",
+      "1", "7", "1", "8", "2", "9", "10", "61", "62", "63", "64", "65", "s"],
+     {"header1": "h", "header2": "x", "inVector1": [1], "inVector2": [2],
+      "inVector3": [3], "inVector4": [4], "inVector5": [], "inValue1": 50,
+      "inVector6": [6], "inVector7": [7], "inVector8": [8],
+      "inVector9": [9, 10], "inValue2": 61, "inValue3": 62, "inValue4": 63,
+      "inValue5": 64, "inValue6": 65}),
+    ("GOTA, zero count for inVector5", "GOTA",
+     ["h", "x", "2", "1", "2", "1", "3", "1", "4", "1", "5", "0", "-61",
+      "62", "63", "64", "65", "66"],
+     {"header1": "h", "header2": "x", "inVector1": [1, 2], "inVector2": [3],
+      "inVector3": [4], "inVector4": [5], "inVector5": [], "inValue1": -61,
+      "inValue2": 62, "inValue3": 63, "inValue4": 64, "inValue5": 65,
+      "inValue6": 66}),
+    ("MLCV, zero count for inVector2, surplus ignored", "MLCV",
+     ["h", "x", "1", "1", "0", "2", "3", "4", "1", "5", "s"],
+     {"header1": "h", "header2": "x", "inVector1": [1], "inVector2": [],
+      "inVector3": [3, 4], "inVector4": [5]}),
+]
+
+# (name, program, TEMPORAL lines, expected TEMPORAL lines): explicit outputs
+# through a plan in header2.
+P = plan
+PLAN_CASES = [
+    ("tls, 2 x 2 and 0 x 0: eight lines", "remcalc-TLS",
+     ["h", P(outRows1=2, outCols1=2, outGrid1=[1, 2, 3, 4]), "0", "0"],
+     ["2", "2", " 1 ", " 2 ", " 3 ", " 4 ", "0", "0"]),
+    ("tls, 2.5 x 1 gives 2 lines, 3.5 x 1 gives 4", "remcalc-TLS",
+     ["h", P(outRows1=2.5, outCols1=1, outGrid1=[1, 2, 3, 4, 5],
+             outRows2=3.5, outCols2=1, outGrid2=[-1, -2, -3, -4, -5]),
+      "0", "0"],
+     ["2.5", "1", " 1 ", " 2 ", "3.5", "1", "-1 ", "-2 ", "-3 ", "-4 "]),
+    ("tls, short second grid", "remcalc-TLS",
+     ["h", P(outRows1=1, outCols1=1, outGrid1=[0.125], outRows2=2,
+             outCols2=3, outGrid2=[1e-7, -2e20])],
+     ["1", "1", " 0.125 ", "2", "3", " 1E-07 ", "-2E+20 "]),
+    ("VOLUMENES, unset outputs: eleven lines", "remcalc-VOLUMENES",
+     ["h", P()], ["0"] * 11),
+    ("VOLUMENES, 2.5 x 1 gives 2 lines, 3.5 x 1 gives 3", "remcalc-VOLUMENES",
+     ["h", P(outValue1=-0.5, outRows1=2.5, outCols1=1, outGrid1=[1, 2, 3],
+             outRows2=3.5, outCols2=1, outGrid2=[4, 5, 6, 7])],
+     ["-0.5", "2.5", "1", " 1 ", " 2 ", "3.5", "1", " 4 ", " 5 ", " 6 ",
+      "0", "0", "0", "0", "0", "0"]),
+    ("ISO, 2 x 2, 1 x 3, 0 x 0: 23 lines", "remcalc",
+     ["h", P(outRows1=2, outCols1=2, outGrid1=[1, 2, 3, 4], outRows2=1,
+             outCols2=3, outGrid2=[5, 6, 7]), ""],
+     ["2", "2", " 1 ", " 2 ", " 3 ", " 4 ", "1", "3", " 5 ", " 6 ", " 7 "]
+     + ["0"] * 12),
+    ("ISO_KRIGEADO, all eight grids", "remcalc",
+     ["h", P(**{k: v for g in range(1, 9) for k, v in
+                (("outRows%d" % g, 1), ("outCols%d" % g, 1),
+                 ("outGrid%d" % g, [g + 0.5]))}), "KRIGEADO"],
+     [x for g in range(1, 9) for x in ("1", "1", " %g " % (g + 0.5))]),
+    ("PERFILES, 2 x 3 and three empty grids: 14 lines, long vector cut",
+     "remcalc-PERFILES",
+     ["h", P(outRows1=2, outCols1=3, outGrid1=[1, 2, 3, 4, 5, 6, 7])],
+     ["2", "3", " 1 ", " 2 ", " 3 ", " 4 ", " 5 ", " 6 "] + ["0"] * 6),
+    ("GOTA, 2 x 3 and 1 x 0: 10 lines", "remcalc-GOTA",
+     ["h", P(outRows1=2, outCols1=3, outGrid1=[1, 2, 3, 4, 5, 6],
+             outRows2=1, outCols2=0, outGrid2=[9])],
+     ["2", "3", " 1 ", " 2 ", " 3 ", " 4 ", " 5 ", " 6 ", "1", "0"]),
+    ("MLCV, seven lines, integral 3 without separator", "remcalc-MLCV",
+     ["h", P(outValue1=3, outValue2=-2.5, outValue7=1e15), "3", "1", "2",
+      "3", "0", "0", "0"],
+     ["3", "-2.5", "0", "0", "0", "0", "1E+15"]),
+]
+
+
+class OperationLayouts(ServerTestCase):
+    def test_inputs_reach_the_server_and_defaults_come_back(self):
+        for name, operation, temporal, args in LAYOUT_CASES:
+            with self.subTest(name):
+                program = OPERATION_OF[operation]
+                run = self.run_case(program, temporal)
+                call = self.server.last_call()
+                self.assertEqual(call["operation"], operation)
+                table = self.tables[operation]
+                ins = [e["role"] for e in table if e["direction"] == "in"]
+                self.assertEqual({r: call["args"][r] for r in ins}, args)
+                self.assertEqual(
+                    run.temporal(),
+                    result_lines(program, default_outputs(table, args)))
+
+    def test_explicit_outputs(self):
+        for name, program, temporal, expected in PLAN_CASES:
+            with self.subTest(name):
+                self.assertEqual(self.run_case(program, temporal).temporal(),
+                                 expected)
+
+    def test_selector(self):
+        for selector, operation in (("KRIGEADO", "ISO_KRIGEADO"),
+                                    ("krigeado", "ISO"),
+                                    ("KRIGEADO ", "ISO"), ("", "ISO")):
+            with self.subTest(repr(selector)):
+                self.run_case("remcalc", ["h", "x", selector] + ["0"] * 4
+                              + ["1"] + ["0"] * 4 + ["7"] * 7)
+                call = self.server.last_call()
+                self.assertEqual(call["operation"], operation)
+                if operation == "ISO":
+                    self.assertEqual(call["args"]["selector"], selector)
+                    self.assertEqual(call["args"]["inValue1"], 1)
+                else:
+                    self.assertEqual(
+                        [call["args"]["inValue%d" % k] for k in range(2, 9)],
+                        [7] * 7)
+
+
+# -- the four outcomes, service descriptions, locations --------------------
+
+class Outcomes(ServerTestCase):
+    TLS_IN = ["h", "x", "1", "2", "1", "3"]
+
+    def test_fault_report(self):
+        for mode in ("fault", "http500-fault"):
+            with self.subTest(mode):
+                lines = self.run_case("remcalc-TLS", self.TLS_IN,
+                                      mode=mode).temporal()
+                self.assertEqual(len(lines), 1)
+                self.assertTrue(lines[0].startswith(FAULT_HEAD), lines[0])
+                self.assertRegex(lines[0], (FAULT_TAIL % "tls") + "$")
+
+    def test_planned_fault_with_accents(self):
+        fault = {"faultcode": "Server", "faultstring": "divisi\u00f3n por cero",
+                 "faultactor": "", "detail": "l\u00ednea 3"}
+        lines = self.run_case("remcalc-GOTA", ["h", P(fault=fault)]).temporal()
+        self.assertEqual(len(lines), 1)
+        self.assertTrue(lines[0].startswith(FAULT_HEAD))
+        self.assertTrue(lines[0].endswith(
+            " faultstring=divisi\u00f3n por cero faultactor= detail=l\u00ednea 3"),
+            lines[0])
+
+    def test_failed_calls_without_a_fault(self):
+        # No server, an HTML error page, a reply that is no XML: each is a
+        # failed call with empty fault properties.
+        locations = {
+            "unreachable": ["http://127.0.0.1:%d/wsdl/rpc-encoded/normal"
+                            % closed_port()],
+            "http500": None, "not-xml": None, "truncated": None,
+        }
+        for name, location in locations.items():
+            with self.subTest(name):
+                kwargs = {"location": location} if location else {"mode": name}
+                lines = self.run_case("remcalc-MLCV", self.TLS_IN,
+                                      **kwargs).temporal()
+                self.assertEqual(len(lines), 1)
+                self.assertTrue(lines[0].startswith(FAULT_HEAD), lines[0])
+
+    def test_reply_texts(self):
+        ok = ["1", "1", " 5 ", "0", "0"]
+        for reply, expected in (("error: sin datos", ["error: sin datos"]),
+                                ("error", ["error"]),
+                                ("error: a\u00f1o \u20ac", ["error: a\u00f1o \u20ac"]),
+                                ("Error grave", ok), ("erro", ok)):
+            with self.subTest(reply):
+                temporal = ["h", P(reply=reply, outRows1=1, outCols1=1,
+                                   outGrid1=[5])]
+                self.assertEqual(
+                    self.run_case("remcalc-TLS", temporal).temporal(), expected)
+        self.assertEqual(self.run_case("remcalc-TLS", self.TLS_IN,
+                                       mode="error-reply").temporal(),
+                         ["error: datos insuficientes"])
+
+    def test_descriptions_and_reply_forms(self):
+        args = {"header1": "h", "header2": "x", "inVector1": [2],
+                "inVector2": [3]}
+        expected = result_lines("remcalc-TLS",
+                                default_outputs(self.tables["tls"], args))
+        for style, mode in (("rpc-encoded", "normal"), ("rpc-literal", "normal"),
+                            ("doc-literal", "normal"),
+                            ("rpc-encoded", "multiref")):
+            with self.subTest(style + " " + mode):
+                run = self.run_case("remcalc-TLS", self.TLS_IN, style=style,
+                                    mode=mode)
+                self.assertEqual(run.temporal(), expected)
+
+    def test_quoted_location_of_a_saved_description(self):
+        # A path with a blank, quoted, arriving as two arguments joined by
+        # one blank: the quotes reach the component, which loads the file.
+        folder = tempfile.mkdtemp(prefix="remcalc-wsdl-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.mkdir(os.path.join(folder, "mis servicios"))
+        wsdl = os.path.join(folder, "mis servicios", "calculo.wsdl")
+        with urllib.request.urlopen(self.server.wsdl_url("doc-literal")) as r:
+            with open(wsdl, "wb") as f:
+                f.write(r.read())
+        first, second = ('"' + wsdl + '"').split(" ", 1)
+        run = self.run_case("remcalc-TLS", self.TLS_IN,
+                            location=[first, second])
+        self.assertEqual(run.temporal()[:2], ["1", "6"])
+
+    def test_old_end_flag_is_absent_until_temporal_is_written(self):
+        run = Run("remcalc-TLS", self.TLS_IN, end_before="old",
+                  location=[self.server.wsdl_url("rpc-encoded", "slow",
+                                                 delay=1.5)],
+                  background=True)
+        self.addCleanup(run.cleanup)
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while run.proc.poll() is None and time.monotonic() < deadline:
+            self.assertFalse(os.path.exists(run.path("end.txt")),
+                             "end.txt seen while the call runs")
+            time.sleep(0.05)
+        run.wait()
+        self.assertTrue(run.finished_properly())
+        self.assertEqual(run.temporal()[:2], ["1", "6"])
+
+    def test_hostile_replies_leak_nothing(self):
+        for mode in ("xxe", "bomb"):
+            with self.subTest(mode):
+                lines = self.run_case("remcalc-TLS", self.TLS_IN,
+                                      mode=mode).temporal()
+                self.assertNotIn("OROVELA-XXE-MARKER", "\n".join(lines))
+                self.assertLess(len("\n".join(lines)), 100000)
+
+
+# -- inputs the host should not send, but might ----------------------------
+
+class BadInputs(ServerTestCase):
+    # (name, program, TEMPORAL bytes or lines or None, TXT.txt or None,
+    #  check on the arguments the server received or None)
+    CASES = [
+        ("no TEMPORAL at all", "remcalc-TLS", None, None,
+         lambda a: a["header1"] == "" and a["inVector1"] == []),
+        ("empty TEMPORAL, empty TXT.txt", "remcalc-VOLUMENES", b"", b"",
+         lambda a: a["inValue1"] == 0 and a["inVector8"] == []),
+        ("short TEMPORAL: file ends inside a block", "remcalc-TLS",
+         ["h", "x", "4", "1", "2"], None,
+         lambda a: a["inVector1"] == [1, 2, 2, 2] and a["inVector2"] == [2, 2]),
+        ("non-numbers", "remcalc-GOTA",
+         ["h", "x", "dos", "1", "abc", "1", "7"] + ["x"] * 10, None,
+         lambda a: a["inVector1"] == [] and a["inVector2"] == [0]),
+        ("negative and zero counts", "remcalc-MLCV",
+         ["h", "x", "-5", "0", "-1", "1", "8"], None,
+         lambda a: a["inVector4"] == [8] and a["inVector1"] == []),
+        ("count 2147483647 in a three-line file", "remcalc-PERFILES",
+         ["h", "x", "2147483647"], None,
+         lambda a: a["inVector1"] == [] and a["inValue6"] == 2147483647),
+        ("count beyond 32 bits", "remcalc-TLS", ["h", "x", "1e12", "1", "5"],
+         None, lambda a: a["inVector1"] == [] and a["inVector2"] == [5]),
+        ("garbled bytes, lone line feeds, no line end at EOF", "remcalc",
+         b"\xff\xfe\x80\n\r\r\nKRIGEADO\n3\n1\n2\n3", None,
+         lambda a: (a["header1"] == "\u00ff\u00fe\u20ac" and a["selector"] == ""
+                    and a["inVector1"] == [] and a["inVector2"] == [1, 2, 3])),
+        ("binary noise", "remcalc-MLCV", bytes(range(256)) * 64, bytes(range(256)),
+         None),
+    ]
+
+    def test_every_bad_input_ends_with_the_flag(self):
+        for name, program, temporal, txt, check in self.CASES:
+            with self.subTest(name):
+                run = self.run_case(program, temporal, txt=txt)
+                self.assertTrue(run.temporal(), "TEMPORAL rewritten")
+                if check is not None:
+                    args = self.server.last_call()["args"]
+                    self.assertTrue(check(args), args)
+
+    def test_results_that_size_no_grid(self):
+        # Counts of 1E+300 x 1E+300 (or 2147483647 x 2147483647 for ISO):
+        # the count lines are written, no element lines.
+        tls = self.run_case("remcalc-TLS", ["h", "x"], mode="huge-count")
+        self.assertEqual(tls.temporal()[:3], ["1E+300", "1E+300", "2"])
+        iso = self.run_case("remcalc", ["h", "x", ""], mode="huge-count")
+        self.assertEqual(iso.temporal()[:3], ["2147483647", "2147483647", "2"])
+        nan = self.run_case("remcalc-GOTA", ["h", P(
+            outRows1="NaN", outCols1=1, outGrid1=[1], outRows2="INF",
+            outCols2=0, outGrid2=[2])])
+        self.assertEqual(nan.temporal(), ["NaN", "1", "Inf", "0"])
+
+
+# -- the user's decimal separator ------------------------------------------
+
+class CommaLocale(ServerTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.locales = tempfile.mkdtemp(prefix="remcalc-locales-")
+        subprocess.run(["localedef", "-i", "es_ES", "-f", "UTF-8",
+                        os.path.join(cls.locales, "es_ES.UTF-8")],
+                       check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.locales, ignore_errors=True)
+        super().tearDownClass()
+
+    def test_reads_and_writes_with_a_comma(self):
+        env = {"LOCPATH": self.locales, "LC_ALL": "es_ES.UTF-8"}
+        run = self.run_case("remcalc-VOLUMENES",
+                            ["h", P(outValue1=0.25, outRows1=1.5, outCols1=1,
+                                    outGrid1=[-1.5, 2]), "1,5"], env=env)
+        self.assertEqual(self.server.last_call()["args"]["inValue1"], 1.5)
+        self.assertEqual(run.temporal()[:4], ["0,25", "1,5", "1", "-1,5 "])
+
+
+# -- the status window on a real display ------------------------------------
+
+class Window(ServerTestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.environ.get("DISPLAY"):
+            raise unittest.SkipTest("needs a display (run under with-xvfb)")
+        super().setUpClass()
+
+    def test_window_shows_during_the_call(self):
+        caption = "C\u00e1lculo de prueba"
+        run = Run("remcalc-TLS", ["h", "x", "1", "2", "1", "3"],
+                  txt=[caption, "Espere un momento..."],
+                  location=[self.server.wsdl_url("rpc-encoded", "slow",
+                                                 delay=3)],
+                  env={"DISPLAY": os.environ["DISPLAY"]}, background=True)
+        self.addCleanup(run.cleanup)
+        found = subprocess.run(
+            ["xdotool", "search", "--sync", "--onlyvisible", "--name",
+             "prueba"], capture_output=True, text=True, timeout=20)
+        window = found.stdout.split()[0]
+        name = subprocess.run(["xdotool", "getwindowname", window],
+                              capture_output=True, text=True).stdout.strip()
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", window],
+                                  capture_output=True, text=True).stdout
+        # Painted once before the call: the label's dark text is on screen.
+        darkest = subprocess.run(
+            ["import", "-window", window, "-colorspace", "Gray", "-format",
+             "%[fx:minima]", "info:"], capture_output=True, text=True).stdout
+        self.assertIsNone(run.proc.poll(), "the call was still running")
+        run.wait()
+        self.assertEqual(name, caption)
+        self.assertIn("Geometry: 304x63", geometry)
+        self.assertLess(float(darkest), 0.5)
+        self.assertTrue(run.finished_properly())
+        self.assertEqual(run.temporal()[:2], ["1", "6"])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[1:], verbosity=2)
