@@ -184,10 +184,31 @@ std::string formatText(const std::string& spec, const std::string& s) {
   return out;
 }
 
-// The number as %s prints it: shortest form.
+// A number under %s or %c: a whole number is the character of that code,
+// anything else prints as %e, as the host runtime does.
 std::string numberAsText(double d) {
+  if (std::isfinite(d) && d == std::floor(d) && d >= 0 && d <= 0x10FFFF) {
+    auto cp = static_cast<unsigned>(d);
+    std::string out;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+  }
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", d);
+  std::snprintf(buf, sizeof buf, "%e", d);
   return buf;
 }
 
