@@ -1,0 +1,159 @@
+#include "soap/wsdl.h"
+
+#include <gtest/gtest.h>
+
+#include "soap/soap_client.h"
+#include "soap/test_support.h"
+
+namespace soap {
+namespace {
+
+using testing::fixture;
+using testing::fixtureDescription;
+
+struct Expected {
+  const char* name;
+  ValueKind kind;
+  bool in, out;
+};
+
+void expectParams(const Operation& op, std::initializer_list<Expected> want) {
+  ASSERT_EQ(op.params.size(), want.size());
+  std::size_t i = 0;
+  for (const Expected& e : want) {
+    const Parameter& p = op.params[i++];
+    EXPECT_EQ(p.name, e.name);
+    EXPECT_EQ(p.type.kind, e.kind) << p.name;
+    EXPECT_EQ(p.in, e.in) << p.name;
+    EXPECT_EQ(p.out, e.out) << p.name;
+  }
+}
+
+TEST(WsdlTest, RpcEncodedWithParameterOrderAndUnusualPrefixes) {
+  ServiceDescription d = fixtureDescription("rpc_encoded.wsdl");
+  EXPECT_EQ(d.endpoint, "http://127.0.0.1:9/soap");
+  const Operation& op = d.operations.at("calc");
+  EXPECT_TRUE(op.problem.empty()) << op.problem;
+  EXPECT_EQ(op.style, BindingStyle::kRpc);
+  EXPECT_TRUE(op.encoded);
+  EXPECT_EQ(op.soapAction, "urn:Prueba#calc");
+  EXPECT_EQ(op.requestElement, (QName{"urn:Prueba:ops", "calc"}));
+  EXPECT_EQ(op.responseElement, (QName{"urn:Prueba:ops", "calcResponse"}));
+  // "scale" is in both messages: one in/out parameter. "Result" is left out
+  // of parameterOrder: the return value.
+  expectParams(op, {{"header1", ValueKind::kText, true, false},
+                    {"inVector1", ValueKind::kDoubleArray, true, false},
+                    {"scale", ValueKind::kDouble, true, true},
+                    {"outRows1", ValueKind::kInt, false, true},
+                    {"outGrid1", ValueKind::kDoubleArray, false, true}});
+  ASSERT_TRUE(op.result.has_value());
+  EXPECT_EQ(op.result->name, "Result");
+  EXPECT_FALSE(op.returnCandidate.has_value());
+}
+
+TEST(WsdlTest, DocumentLiteralWrapped) {
+  ServiceDescription d = fixtureDescription("doc_literal.wsdl");
+  EXPECT_EQ(d.endpoint, "https://calc.example/doc");
+  const Operation& op = d.operations.at("calc");
+  EXPECT_TRUE(op.problem.empty()) << op.problem;
+  EXPECT_EQ(op.style, BindingStyle::kDocumentWrapped);
+  EXPECT_FALSE(op.encoded);
+  EXPECT_EQ(op.requestElement, (QName{"urn:Doc", "calc"}));
+  EXPECT_EQ(op.responseElement, (QName{"urn:Doc", "calcResponse"}));
+  // Input children, then the output-only ones; calcResult is the first
+  // output-only one and so the candidate for the return value.
+  expectParams(op, {{"header1", ValueKind::kText, true, false},
+                    {"xs", ValueKind::kDoubleArray, true, false},
+                    {"grid", ValueKind::kDoubleArray, true, true},
+                    {"calcResult", ValueKind::kText, false, true},
+                    {"count", ValueKind::kInt, false, true}});
+  ASSERT_TRUE(op.returnCandidate.has_value());
+  EXPECT_EQ(*op.returnCandidate, 3u);
+  EXPECT_EQ(op.params[0].ns, "urn:Doc");
+  EXPECT_TRUE(op.params[1].type.repeated);
+  EXPECT_FALSE(op.params[2].type.repeated);
+  EXPECT_EQ(op.params[2].type.itemName, "v");
+  EXPECT_EQ(op.params[2].type.itemNs, "urn:Doc");
+}
+
+TEST(WsdlTest, RpcLiteralSkipsSoap12Port) {
+  ServiceDescription d = fixtureDescription("rpc_literal.wsdl");
+  EXPECT_EQ(d.endpoint, "http://127.0.0.1:9/soap11");
+  const Operation& op = d.operations.at("sum");
+  EXPECT_FALSE(op.encoded);
+  expectParams(op, {{"values", ValueKind::kDoubleArray, true, false},
+                    {"return", ValueKind::kText, false, true},
+                    {"total", ValueKind::kDouble, false, true}});
+  EXPECT_EQ(op.params[0].type.itemName, "item");
+  EXPECT_EQ(op.params[0].type.itemNs, "");  // unqualified local element
+  EXPECT_EQ(op.returnCandidate, std::optional<std::size_t>(1));
+}
+
+// Types are known by namespace, not by prefix: here "xsd" is bound to some
+// other namespace and XML Schema is "x", redeclared on the message.
+TEST(WsdlTest, TypesAreResolvedByNamespaceNotPrefix) {
+  const std::string text = R"(<w:definitions
+      xmlns:w="http://schemas.xmlsoap.org/wsdl/"
+      xmlns:sp="http://schemas.xmlsoap.org/wsdl/soap/"
+      xmlns:xsd="urn:not-schema" xmlns:t="urn:T" targetNamespace="urn:T">
+    <w:message name="in" xmlns:x="http://www.w3.org/2001/XMLSchema">
+      <w:part name="a" type="x:double"/>
+      <w:part name="b" type="xsd:double"/>
+      <w:part name="c" type="x:int"/>
+    </w:message>
+    <w:portType name="P"><w:operation name="op"><w:input message="t:in"/></w:operation></w:portType>
+    <w:binding name="B" type="t:P"><sp:binding style="rpc"/>
+      <w:operation name="op"><w:input><sp:body use="literal"/></w:input></w:operation>
+    </w:binding>
+    <w:service name="S"><w:port name="p" binding="t:B"><sp:address location="http://h/"/></w:port></w:service>
+  </w:definitions>)";
+  ServiceDescription d = parseWsdl(text);
+  const Operation& op = d.operations.at("op");
+  ASSERT_EQ(op.params.size(), 3u);
+  EXPECT_EQ(op.params[0].type.kind, ValueKind::kDouble);
+  EXPECT_EQ(op.params[1].type.kind, ValueKind::kUnknown);
+  EXPECT_EQ(op.params[1].type.declared, "{urn:not-schema}double");
+  EXPECT_EQ(op.params[2].type.kind, ValueKind::kInt);
+  // The operation namespace falls back to the target namespace.
+  EXPECT_EQ(op.requestElement, (QName{"urn:T", "op"}));
+}
+
+TEST(WsdlTest, RefusedAndUnusableDescriptions) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"not XML", "this is not xml", "is not well-formed XML"},
+      {"not WSDL", "<a:definitions xmlns:a='urn:x'/>",
+       "is not a WSDL 1.1 document"},
+      {"DOCTYPE", "<!DOCTYPE d [<!ENTITY e 'x'>]><definitions/>",
+       "carries a DOCTYPE"},
+      {"no port",
+       "<definitions xmlns='http://schemas.xmlsoap.org/wsdl/'/>",
+       "no port with a SOAP 1.1 binding"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parseWsdl(c.text);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const SoapError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.what << ": " << e.what();
+    }
+  }
+}
+
+TEST(WsdlTest, UnsupportedOperationIsMarkedNotFatal) {
+  std::string text = fixture("doc_literal.wsdl");
+  // A second part turns the input into unwrapped document style.
+  auto pos = text.find("<wsdl:part name=\"parameters\" element=\"tns:calc\"/>");
+  ASSERT_NE(pos, std::string::npos);
+  text.insert(pos, "<wsdl:part name=\"extra\" element=\"tns:calc\"/>");
+  ServiceDescription d = parseWsdl(text);
+  EXPECT_NE(d.operations.at("calc").problem.find("document/literal wrapped"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace soap
