@@ -14,6 +14,32 @@
 
 #include "mex.h"
 
+namespace {
+
+// The open file of a call. The count's array is created while the file is
+// still open; should the host abandon the call there (out of memory), the
+// file is closed on the way out instead of being left open.
+class OpenFile {
+ public:
+  explicit OpenFile(std::FILE* file) : file_(file) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  std::FILE* get() const { return file_; }
+  // The result of closing is not examined.
+  void close() {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+}  // namespace
+
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs < 2) mexErrMsgTxt("Too few input arguments");
   if (nrhs > 2) mexErrMsgTxt("Too many input arguments");
@@ -27,14 +53,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   char* name = static_cast<char*>(mxCalloc(nameLength, 1));
   mxGetString(prhs[0], name, nameLength);
 
-  std::FILE* file = std::fopen(name, "ab");
-  if (file == nullptr) mexErrMsgTxt(std::strerror(errno));
+  OpenFile file(std::fopen(name, "ab"));
+  if (file.get() == nullptr) mexErrMsgTxt(std::strerror(errno));
   mxFree(name);
 
   // Unbuffered, so that the one write goes straight to the system and its
   // count is what the file really received: bytes left in a stream buffer
   // would be counted as written and then lost when the close fails.
-  std::setvbuf(file, nullptr, _IONBF, 0);
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
   const std::size_t count =
       static_cast<std::size_t>(mxGetM(prhs[1])) * mxGetN(prhs[1]);
@@ -44,11 +70,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const void* bytes =
       count == 0 ? static_cast<const void*>(kNoBytes) : mxGetPr(prhs[1]);
   errno = 0;
-  const std::size_t written = std::fwrite(bytes, 1, count, file);
+  const std::size_t written = std::fwrite(bytes, 1, count, file.get());
   if (written < count) mexWarnMsgTxt(std::strerror(errno));
 
   plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
   mxGetPr(plhs[0])[0] = static_cast<double>(written);
 
-  std::fclose(file);
+  file.close();
 }

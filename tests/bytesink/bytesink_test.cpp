@@ -142,6 +142,43 @@ TEST_F(BytesinkTest, UnopenableFileIsAnErrorWithTheSystemMessage) {
   EXPECT_EQ(*tooLong.error, std::strerror(ENOENT));
 }
 
+std::size_t openDescriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// The host runs out of memory at each of the module's two requests: the name
+// buffer (nothing is opened) and the count's array (the file is open and has
+// received the bytes; it must still be closed).
+TEST_F(BytesinkTest, OutOfMemoryReportsLeaveNoFileOpen) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_);
+  struct Case {
+    const char* what;
+    std::size_t limit;
+    bool fileMade;
+  };
+  const Case cases[] = {
+      {"name buffer", 2, false},  // "o" needs 3 bytes
+      {"count array", 7, true},   // the 1 x 1 double needs 8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("o");
+    orovela::mexhost::CallOptions options;
+    options.allocationLimit = c.limit;
+    const std::size_t before = openDescriptors();
+    CallResult result = orovela::mexhost::call(
+        "bytesink", 1, {Array::text("o"), bytes({5, 6})}, options);
+    EXPECT_EQ(openDescriptors(), before);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(*result.error, orovela::mexhost::kOutOfMemoryMessage);
+    EXPECT_EQ(fs::exists("o"), c.fileMade);
+  }
+  fs::current_path(previous);
+}
+
 // The child writes 3000 bytes under a 1024-byte file size limit with SIGXFSZ
 // ignored, and sends back the count and the warning through a pipe.
 TEST_F(BytesinkTest, ShortWriteReturnsTheBytesWrittenAndWarns) {
