@@ -46,7 +46,7 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   if (nrhs != 2 && nrhs != 3) mexErrMsgTxt("Wrong number of input parameters.");
   if (nlhs > 1) mexErrMsgTxt("Too many output arguments.");
-  const mwSize n = mxGetNumberOfElements(prhs[0]);
+  const std::size_t n = mxGetNumberOfElements(prhs[0]);
   if (n != mxGetNumberOfElements(prhs[1])) mexErrMsgTxt("X and Y must be the same size.");
   state.presorted = false;
   if (nrhs == 3) {
@@ -59,7 +59,7 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     mexErrMsgTxt("X and Y must be double arrays.");
   }
   // Indices are 32-bit and the result holds 2n + 100 rows.
-  if (n > static_cast<mwSize>(std::numeric_limits<std::int32_t>::max() / 2 - 100)) {
+  if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2 - 100)) {
     mexErrMsgTxt("Too many points.");
   }
 
@@ -80,7 +80,7 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   const double* xs = mxGetPr(prhs[0]);
   const double* ys = mxGetPr(prhs[1]);
-  state.sites = static_cast<PointRecord*>(mxCalloc(n, sizeof(PointRecord)));
+  state.sites = static_cast<PointRecord*>(mxCalloc(static_cast<mwSize>(n), sizeof(PointRecord)));
   state.siteCount = count;
   for (std::int64_t i = 0; i < count; ++i) {
     PointRecord& site = state.sites[i];

@@ -1,0 +1,306 @@
+// The sweeptri module through the embedded host: argument checks and their
+// order, the worked examples, trimming, degenerate and hostile input, and
+// the independence of calls and of the input order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mex_host.h"
+
+namespace {
+
+using orovela::mexhost::Array;
+using orovela::mexhost::CallResult;
+using Row = std::array<int, 3>;
+
+constexpr const char* kCollinear =
+    "Degenerate case: collinear points. Possible incorrect triangulation.";
+
+Array column(const std::vector<double>& values) {
+  return Array::doubleMatrix(values.size(), 1, values);
+}
+
+CallResult triangulate(const std::vector<double>& x, const std::vector<double>& y,
+                       bool sorted = false) {
+  std::vector<Array> inputs{column(x), column(y)};
+  if (sorted) inputs.push_back(Array::text("sorted"));
+  return orovela::mexhost::call("sweeptri", 1, inputs);
+}
+
+std::vector<Row> rowsOf(const Array& result) {
+  EXPECT_EQ(result.cols(), 3u);
+  const auto values = result.real();
+  const std::size_t k = result.rows();
+  std::vector<Row> rows(k);
+  for (std::size_t r = 0; r < k; ++r) {
+    for (std::size_t c = 0; c < 3; ++c) rows[r][c] = static_cast<int>(values[r + c * k]);
+  }
+  return rows;
+}
+
+std::vector<Row> rowsOrFail(const CallResult& result) {
+  EXPECT_TRUE(result.ok()) << result.error.value_or("");
+  if (!result.ok()) return {};
+  return rowsOf(result.outputs[0]);
+}
+
+struct PointSet {
+  std::vector<double> x, y;
+};
+
+PointSet uniform(std::size_t n, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  PointSet p;
+  for (std::size_t i = 0; i < n; ++i) {
+    p.x.push_back(u(random));
+    p.y.push_back(u(random));
+  }
+  return p;
+}
+
+double cross(const PointSet& p, const Row& r) {
+  const auto i = r[0] - 1, j = r[1] - 1, k = r[2] - 1;
+  return (p.x[j] - p.x[i]) * (p.y[k] - p.y[i]) - (p.y[j] - p.y[i]) * (p.x[k] - p.x[i]);
+}
+
+TEST(SweeptriArguments, ChecksRunInOrderWithTheirOwnMessages) {
+  const Array x3 = column({0, 1, 0.5});
+  const Array y3 = column({0, 0, 1});
+  const Array y4 = column({0, 0, 1, 2});
+  struct Case {
+    const char* what;
+    int nlhs;
+    std::vector<Array> inputs;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no input", 1, {}, "Wrong number of input parameters."},
+      {"one input, two outputs", 2, {x3}, "Wrong number of input parameters."},
+      {"four inputs", 1, {x3, y3, Array::text("sorted"), x3}, "Wrong number of input parameters."},
+      {"two outputs", 2, {x3, y3}, "Too many output arguments."},
+      {"two outputs, sizes differ", 2, {x3, y4}, "Too many output arguments."},
+      {"4 and 5 elements", 1, {column({1, 2, 3, 4}), column({1, 2, 3, 4, 5})},
+       "X and Y must be the same size."},
+      {"sizes differ, bad third", 1, {x3, y4, Array::text("nope")}, "X and Y must be the same size."},
+      {"capital S", 1, {x3, y3, Array::text("Sorted")},
+       "Third input parameter must be the string 'sorted'"},
+      {"four letters", 1, {x3, y3, Array::text("sort")},
+       "Third input parameter must be the string 'sorted'"},
+      {"trailing blank", 1, {x3, y3, Array::text("sorted ")},
+       "Third input parameter must be the string 'sorted'"},
+      {"a number", 1, {x3, y3, Array::scalar(1)}, "Third input parameter must be the string 'sorted'"},
+      {"uint8 text", 1, {x3, y3, Array::uint8Matrix(1, 6, std::vector<std::uint8_t>{'s', 'o', 'r', 't', 'e', 'd'})},
+       "Third input parameter must be the string 'sorted'"},
+      {"duplicate apart", 1, {column({0, 1, 0.5, 0}), column({0, 0, 1, 0})}, "x-y data must be unique"},
+      {"NaN", 1, {column({0, 1, NAN}), y3}, "X and Y must be finite."},
+      {"infinity", 1, {x3, column({0, -INFINITY, 1})}, "X and Y must be finite."},
+      {"uint8 X", 1, {Array::uint8Matrix(1, 3, std::vector<std::uint8_t>{0, 1, 2}), y3},
+       "X and Y must be double arrays."},
+      {"char Y", 1, {x3, Array::text("abc")}, "X and Y must be double arrays."},
+  };
+  for (const Case& c : cases) {
+    const auto result = orovela::mexhost::call("sweeptri", c.nlhs, c.inputs);
+    EXPECT_EQ(result.error.value_or("<no error>"), c.message) << c.what;
+  }
+}
+
+TEST(SweeptriResult, WorkedExamplesAndTrimming) {
+  // Three points: the 106 x 3 result is trimmed to its one row.
+  EXPECT_EQ(rowsOrFail(triangulate({0, 1, 0.5}, {0, 0, 1})), (std::vector<Row>{{3, 2, 1}}));
+  // Shapes do not matter, only the element counts.
+  const auto shaped = orovela::mexhost::call(
+      "sweeptri", 1,
+      {Array::doubleMatrix(1, 3, std::vector<double>{0, 1, 0.5}), column({0, 0, 1})});
+  EXPECT_EQ(rowsOrFail(shaped), (std::vector<Row>{{3, 2, 1}}));
+  // Of a complex array only the real part is read.
+  const auto complex = orovela::mexhost::call(
+      "sweeptri", 1,
+      {Array::complexMatrix(3, 1, std::vector<double>{0, 1, 0.5}, std::vector<double>{9, 9, 9}),
+       column({0, 0, 1})});
+  EXPECT_EQ(rowsOrFail(complex), (std::vector<Row>{{3, 2, 1}}));
+  // With no output requested the result still goes to the first output.
+  const auto unasked = orovela::mexhost::call("sweeptri", 0, {column({0, 1, 0.5}), column({0, 0, 1})});
+  ASSERT_TRUE(unasked.ok());
+  EXPECT_EQ(rowsOf(unasked.outputs[0]), (std::vector<Row>{{3, 2, 1}}));
+
+  // Fewer than three points: an empty 0 x 3 result, no warning.
+  for (std::size_t n = 0; n < 3; ++n) {
+    const std::vector<double> x(n, 0.0), y = {0.0, 1.0};
+    const auto result = triangulate(x, std::vector<double>(y.begin(), y.begin() + n));
+    ASSERT_TRUE(result.ok()) << n;
+    EXPECT_EQ(result.outputs[0].rows(), 0u);
+    EXPECT_EQ(result.outputs[0].cols(), 3u);
+    EXPECT_TRUE(result.warnings.empty());
+  }
+}
+
+TEST(SweeptriResult, CollinearAndGridPointsWarnOnce) {
+  // Points on one line, horizontal, vertical and slanted: no triangle.
+  for (const PointSet& line : {PointSet{{0, 1, 2, 3, 4}, {0, 0, 0, 0, 0}},
+                               PointSet{{2, 2, 2, 2}, {0, 1, 3, 7}},
+                               PointSet{{0, 1, 2, 3, 4, 5}, {0, 2, 4, 6, 8, 10}}}) {
+    const auto result = triangulate(line.x, line.y);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.outputs[0].rows(), 0u);
+    EXPECT_EQ(result.warnings, std::vector<std::string>{kCollinear});
+  }
+  // The 3 x 3 grid of spacing 1: eight clockwise rows, one warning.
+  PointSet grid;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      grid.x.push_back(i);
+      grid.y.push_back(j);
+    }
+  }
+  const auto result = triangulate(grid.x, grid.y);
+  const auto rows = rowsOrFail(result);
+  EXPECT_EQ(rows.size(), 8u);
+  EXPECT_EQ(result.warnings, std::vector<std::string>{kCollinear});
+  for (const Row& r : rows) EXPECT_LT(cross(grid, r), 0.0);
+}
+
+TEST(SweeptriResult, InputOrderAndRepeatedCallsDoNotMatter) {
+  const PointSet p = uniform(3000, 11);
+  const auto first = rowsOrFail(triangulate(p.x, p.y));
+  ASSERT_EQ(first.size(), rowsOrFail(triangulate(p.x, p.y)).size());
+  EXPECT_EQ(rowsOrFail(triangulate(p.x, p.y)), first);
+
+  // Point i of the shuffled input is point perm[i] of the original.
+  std::vector<int> perm(p.x.size());
+  std::iota(perm.begin(), perm.end(), 0);
+  std::shuffle(perm.begin(), perm.end(), std::mt19937(5));
+  PointSet shuffled;
+  std::vector<int> newIndexOf(perm.size());
+  for (std::size_t i = 0; i < perm.size(); ++i) {
+    shuffled.x.push_back(p.x[perm[i]]);
+    shuffled.y.push_back(p.y[perm[i]]);
+    newIndexOf[perm[i]] = static_cast<int>(i);
+  }
+  std::vector<Row> mapped = first;
+  for (Row& r : mapped) {
+    for (int& v : r) v = newIndexOf[v - 1] + 1;
+  }
+  EXPECT_EQ(rowsOrFail(triangulate(shuffled.x, shuffled.y)), mapped);
+
+  // The same points given in the module's own order with "sorted".
+  std::vector<int> order(p.x.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return p.y[a] < p.y[b] || (p.y[a] == p.y[b] && p.x[a] < p.x[b]);
+  });
+  PointSet sorted;
+  std::vector<int> sortedIndexOf(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    sorted.x.push_back(p.x[order[i]]);
+    sorted.y.push_back(p.y[order[i]]);
+    sortedIndexOf[order[i]] = static_cast<int>(i);
+  }
+  std::vector<Row> mappedSorted = first;
+  for (Row& r : mappedSorted) {
+    for (int& v : r) v = sortedIndexOf[v - 1] + 1;
+  }
+  EXPECT_EQ(rowsOrFail(triangulate(sorted.x, sorted.y, true)), mappedSorted);
+}
+
+TEST(SweeptriResult, WarningStateDoesNotCarryIntoTheNextCall) {
+  const PointSet line{{0, 1, 2}, {0, 0, 0}};
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EQ(triangulate(line.x, line.y).warnings, std::vector<std::string>{kCollinear});
+    EXPECT_TRUE(triangulate({0, 1, 0.5}, {0, 0, 1}).warnings.empty());
+  }
+}
+
+// Whatever such input makes of the triangulation, the call ends, reports no
+// more rows than its capacity and names only existing points.
+void expectHarmless(const PointSet& p, bool sorted, const std::string& what) {
+  const auto result = triangulate(p.x, p.y, sorted);
+  if (!result.ok()) {
+    EXPECT_EQ(*result.error, "Not enough triangles allocated.") << what;
+    return;
+  }
+  const auto rows = rowsOf(result.outputs[0]);
+  EXPECT_LE(rows.size(), 2 * p.x.size() + 100) << what;
+  for (const Row& r : rows) {
+    for (int v : r) {
+      ASSERT_GE(v, 1) << what;
+      ASSERT_LE(v, static_cast<int>(p.x.size())) << what;
+    }
+  }
+}
+
+TEST(SweeptriHostileInput, BrokenPromisesAndExtremeValuesStayHarmless) {
+  const PointSet random = uniform(2000, 3);
+
+  PointSet reversed = random;
+  std::reverse(reversed.x.begin(), reversed.x.end());
+  expectHarmless(random, true, "unsorted with 'sorted'");
+
+  PointSet descending = random;
+  std::vector<int> order(random.x.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return random.y[a] > random.y[b]; });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    descending.x[i] = random.x[order[i]];
+    descending.y[i] = random.y[order[i]];
+  }
+  expectHarmless(descending, true, "descending y with 'sorted'");
+
+  // Duplicates that "sorted" hides: each point given twice, far apart.
+  PointSet doubled = random;
+  doubled.x.insert(doubled.x.end(), random.x.begin(), random.x.end());
+  doubled.y.insert(doubled.y.end(), random.y.begin(), random.y.end());
+  expectHarmless(doubled, true, "hidden duplicates");
+  const PointSet fewDuplicates{{0, 1, 0, 0.5, 1}, {0, 0, 0, 1, 0}};
+  expectHarmless(fewDuplicates, true, "hidden duplicates, small");
+
+  for (double scale : {1e300, 1e-300, 1e154}) {
+    PointSet scaled = random;
+    for (double& v : scaled.x) v *= scale;
+    for (double& v : scaled.y) v *= scale;
+    expectHarmless(scaled, false, "scale " + std::to_string(scale));
+  }
+
+  PointSet grid;
+  for (int i = 0; i < 40; ++i) {
+    for (int j = 0; j < 40; ++j) {
+      grid.x.push_back(i * 0.1);
+      grid.y.push_back(j * 0.1);
+    }
+  }
+  expectHarmless(grid, false, "grid");
+  PointSet shuffledGrid = grid;
+  std::shuffle(shuffledGrid.x.begin(), shuffledGrid.x.end(), std::mt19937(1));
+  expectHarmless(shuffledGrid, true, "scrambled grid with 'sorted'");
+
+  // All points on one circle, and concentric rings.
+  PointSet circle;
+  for (int i = 0; i < 64; ++i) {
+    circle.x.push_back(std::cos(i * M_PI / 32));
+    circle.y.push_back(std::sin(i * M_PI / 32));
+  }
+  expectHarmless(circle, false, "circle");
+  PointSet octagon{{1, 2, 3, 3, 2, 1, 0, 0}, {0, 0, 1, 2, 3, 3, 2, 1}};
+  expectHarmless(octagon, false, "octagon");
+}
+
+TEST(SweeptriResult, GeneralPositionGivesTwoNMinusTwoMinusHullRows) {
+  // A square's corners plus interior points: h = 4.
+  PointSet p = uniform(500, 9);
+  for (double& v : p.x) v = 0.05 + 0.9 * v;
+  for (double& v : p.y) v = 0.05 + 0.9 * v;
+  p.x.insert(p.x.end(), {0, 1, 1, 0});
+  p.y.insert(p.y.end(), {0, 0.001, 1, 0.999});  // corners off any common circle
+  const auto rows = rowsOrFail(triangulate(p.x, p.y));
+  EXPECT_EQ(rows.size(), 2 * p.x.size() - 2 - 4);
+  for (const Row& r : rows) EXPECT_LT(cross(p, r), 0.0);
+}
+
+}  // namespace

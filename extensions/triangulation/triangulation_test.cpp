@@ -1,0 +1,374 @@
+// The pieces of the sweep on their own: sizing, geometry, queue order,
+// boundary hash and the capacity guard. Each test runs inside a call of the
+// embedded host so that mxCalloc and the reports behave as in a real call.
+#include "triangulation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "mex_host.h"
+
+namespace sweeptri {
+namespace {
+
+using orovela::mexhost::CallResult;
+
+std::function<void()>& callBody() {
+  static std::function<void()> body;
+  return body;
+}
+
+void trampoline(int, mxArray*[], int, const mxArray*[]) { callBody()(); }
+
+CallResult inCall(std::function<void()> body) {
+  callBody() = std::move(body);
+  return orovela::mexhost::call(&trampoline, 0, std::span<const mxArray* const>{});
+}
+
+SweepState stateFor(std::int64_t n) {
+  SweepState state;
+  state.blockCount = blockCountFor(n);
+  return state;
+}
+
+PointRecord site(double x, double y, std::int32_t index = 0) {
+  return PointRecord{x, y, index, 0, nullptr};
+}
+
+TEST(BlockCount, IsTruncatedRootOfNPlusFour) {
+  for (const auto& [n, s] : std::vector<std::pair<std::int64_t, std::int32_t>>{
+           {1, 2}, {5, 3}, {12, 4}, {0, 2}, {1000000, 1000}, {21, 5}}) {
+    EXPECT_EQ(blockCountFor(n), s) << "n = " << n;
+  }
+}
+
+TEST(BucketIndex, TruncatesAndClamps) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const auto& [q, b] : std::vector<std::pair<double, std::int32_t>>{
+           {0.0, 0}, {2.7, 2}, {5.999, 5}, {6.0, 5}, {1e300, 5}, {inf, 5},
+           {-0.5, 0}, {-inf, 0}, {nan, 0}}) {
+    EXPECT_EQ(bucketIndex(q, 6), b) << "q = " << q;
+  }
+}
+
+TEST(MakeBisector, NormalisesTheLargerComponentAndRetainsBothSites) {
+  struct Case {
+    double x1, y1, x2, y2, a, b, c;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 1, 0, 1, 0, 0.5},       // horizontal pair: vertical bisector x = c
+      {0, 0, 0.5, 1, 0.5, 1, 0.625},
+      {3, 1, 3, 5, 0, 1, 3},         // vertical pair: y = (y1 + y2) / 2
+      {0, 0, 1, 1, 1, 1, 1},         // |dx| == |dy| takes b = 1
+      {2, 0, 0, 0, 1, -0.0, 1},
+  };
+  const auto result = inCall([&] {
+    for (const Case& k : cases) {
+      SweepState state = stateFor(10);
+      PointRecord s1 = site(k.x1, k.y1), s2 = site(k.x2, k.y2);
+      EdgeRecord* e = makeBisector(state, &s1, &s2);
+      EXPECT_EQ(e->a, k.a);
+      EXPECT_EQ(e->b, k.b);
+      EXPECT_EQ(e->c, k.c);
+      EXPECT_EQ(e->sites[0], &s1);
+      EXPECT_EQ(e->sites[1], &s2);
+      EXPECT_EQ(e->endpoints[0], nullptr);
+      EXPECT_EQ(e->endpoints[1], nullptr);
+      EXPECT_EQ(s1.refCount, 1);
+      EXPECT_EQ(s2.refCount, 1);
+    }
+  });
+  EXPECT_TRUE(result.ok());
+}
+
+TEST(IntersectBoundaries, WorkedExampleMeetsAtTheCircumcentre) {
+  const auto result = inCall([] {
+    SweepState state = stateFor(3);
+    state.yMin = 0;
+    state.yMax = 1;
+    state.yExtent = 1;
+    queueInit(state);
+    PointRecord a = site(0, 0), b = site(1, 0), c = site(0.5, 1);
+    EdgeRecord* first = makeBisector(state, &a, &b);
+    EdgeRecord* second = makeBisector(state, &a, &c);
+    HalfEdge el1{}, el2{};
+    el1.edge = second;
+    el1.side = 1;
+    el2.edge = first;
+    el2.side = 0;
+    EXPECT_EQ(second->a * first->b - second->b * first->a, -1.0);  // d as el1, el2 give it
+    PointRecord* v = intersectBoundaries(state, &el1, &el2);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->x, 0.5);
+    EXPECT_EQ(v->y, 0.375);
+    EXPECT_EQ(pointDistance(v, &a), 0.625);
+    EXPECT_EQ(pointDistance(v, &b), 0.625);
+    EXPECT_EQ(pointDistance(v, &c), 0.625);
+    queueInsert(state, &el1, v, pointDistance(v, &a));
+    EXPECT_EQ(el1.eventY, 1.0);
+    EXPECT_EQ(v->refCount, 1);
+    // The same pair on the other sides does not meet.
+    el1.side = 0;
+    el2.side = 1;
+    EXPECT_EQ(intersectBoundaries(state, &el1, &el2), nullptr);
+  });
+  EXPECT_TRUE(result.ok());
+  EXPECT_TRUE(result.warnings.empty());
+}
+
+TEST(IntersectBoundaries, NoPointForSentinelsOrASharedRightSite) {
+  const auto result = inCall([] {
+    SweepState state = stateFor(3);
+    PointRecord a = site(0, 0), b = site(1, 0), c = site(0.5, 1);
+    HalfEdge sentinel{}, h1{}, h2{};
+    h1.edge = makeBisector(state, &a, &c);
+    h2.edge = makeBisector(state, &b, &c);
+    EXPECT_EQ(intersectBoundaries(state, &sentinel, &h1), nullptr);
+    EXPECT_EQ(intersectBoundaries(state, &h1, &sentinel), nullptr);
+    EXPECT_EQ(intersectBoundaries(state, &h1, &h2), nullptr);  // both end at c
+  });
+  EXPECT_TRUE(result.ok());
+  EXPECT_TRUE(result.warnings.empty());
+}
+
+TEST(IntersectBoundaries, ParallelBisectorsWarnOncePerCall) {
+  const auto twice = [] {
+    SweepState state = stateFor(3);
+    PointRecord a = site(0, 0), b = site(1, 0), c = site(2, 0);
+    HalfEdge h1{}, h2{};
+    h1.edge = makeBisector(state, &a, &b);
+    h2.edge = makeBisector(state, &b, &c);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(intersectBoundaries(state, &h1, &h2), nullptr);
+    EXPECT_TRUE(state.collinearWarned);
+  };
+  for (int call = 0; call < 2; ++call) {
+    const auto result = inCall(twice);
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(result.warnings, std::vector<std::string>{kCollinearWarning});
+  }
+}
+
+TEST(SetEndpoint, SecondEndpointCompletesTheEdge) {
+  const auto result = inCall([] {
+    SweepState state = stateFor(3);
+    PointRecord a = site(0, 0), b = site(1, 0);
+    retain(&a);  // a second holder keeps a out of the pool
+    EdgeRecord* e = makeBisector(state, &a, &b);
+    PointRecord* v = poolTake(state, state.pointPool);
+    *v = site(0.5, 3);
+    retain(v);
+    setEndpoint(state, e, 1, v);
+    EXPECT_EQ(e->endpoints[1], v);
+    EXPECT_EQ(v->refCount, 2);
+    EXPECT_EQ(b.refCount, 1);
+    setEndpoint(state, e, 0, v);
+    EXPECT_EQ(a.refCount, 1);
+    EXPECT_EQ(b.refCount, 0);
+    EXPECT_EQ(v->refCount, 1);
+    // The finished edge and the released site are the next records handed out.
+    EXPECT_EQ(poolTake(state, state.edgePool), e);
+    EXPECT_EQ(poolTake(state, state.pointPool), &b);
+  });
+  EXPECT_TRUE(result.ok());
+}
+
+TEST(RecordPool, RefillsInBlocksOfBlockCount) {
+  const auto result = inCall([] {
+    SweepState state = stateFor(5);  // s = 3
+    std::vector<EdgeRecord*> taken;
+    for (int i = 0; i < 7; ++i) taken.push_back(poolTake(state, state.edgePool));
+    // Records of one block are adjacent; a fourth starts a new block.
+    EXPECT_EQ(taken[1], taken[0] + 1);
+    EXPECT_EQ(taken[2], taken[0] + 2);
+    EXPECT_EQ(taken[4], taken[3] + 1);
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(std::unique(taken.begin(), taken.end()), taken.end());
+    poolGive(state.edgePool, taken[5]);
+    EXPECT_EQ(poolTake(state, state.edgePool), taken[5]);
+  });
+  EXPECT_TRUE(result.ok());
+}
+
+// The queue against a plain model: pop order is (eventY, x) ascending with
+// the latest insertion first among equal keys, through any mix of
+// insertions and removals.
+TEST(EventQueue, PopsInKeyOrderLatestFirstAmongEquals) {
+  const auto result = inCall([] {
+    SweepState state = stateFor(50);
+    state.yMin = 0;
+    state.yMax = 10;
+    state.yExtent = 10;
+    queueInit(state);
+    std::mt19937 random(7);
+    std::vector<HalfEdge> hes(400);
+    std::vector<PointRecord> vertices(400);
+    struct Model {
+      double y, x;
+      int order;
+      HalfEdge* he;
+    };
+    std::vector<Model> model;
+    int order = 0;
+    std::vector<HalfEdge*> popped;
+    for (int round = 0; round < 2000; ++round) {
+      const int op = static_cast<int>(random() % 4);
+      if (op < 2) {  // insert an idle half-edge, keys from a small set to force ties
+        auto idle = std::find_if(hes.begin(), hes.end(), [](const HalfEdge& h) {
+          return h.vertex == nullptr;
+        });
+        if (idle == hes.end()) continue;
+        PointRecord& v = vertices[idle - hes.begin()];
+        v = site(static_cast<double>(random() % 3), static_cast<double>(random() % 5));
+        const double offset = static_cast<double>(random() % 4) * 0.5;
+        queueInsert(state, &*idle, &v, offset);
+        model.push_back({v.y + offset, v.x, order++, &*idle});
+      } else if (op == 2 && !model.empty()) {  // remove an arbitrary element
+        const std::size_t k = random() % model.size();
+        queueRemove(state, model[k].he);
+        EXPECT_EQ(model[k].he->vertex, nullptr);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(k));
+      } else if (!model.empty()) {  // pop the least
+        auto least = std::min_element(model.begin(), model.end(), [](const Model& a, const Model& b) {
+          return std::tie(a.y, a.x, b.order) < std::tie(b.y, b.x, a.order);
+        });
+        const EventPoint star = queueMinPoint(state);
+        EXPECT_EQ(star.y, least->y);
+        EXPECT_EQ(star.x, least->x);
+        HalfEdge* he = queuePopMin(state);
+        ASSERT_EQ(he, least->he);
+        EXPECT_NE(he->vertex, nullptr);  // keeps its vertex
+        he->vertex = nullptr;            // idle again for the test
+        model.erase(least);
+      }
+      EXPECT_EQ(queueIsEmpty(state), model.empty());
+    }
+  });
+  EXPECT_TRUE(result.ok());
+}
+
+TEST(EventQueue, RemovingAnUnqueuedElementChangesNothing) {
+  const auto result = inCall([] {
+    SweepState state = stateFor(5);
+    state.yExtent = 1;
+    queueInit(state);
+    HalfEdge queued{}, idle{};
+    PointRecord v = site(0, 0.5);
+    queueInsert(state, &queued, &v, 0.25);
+    queueRemove(state, &idle);
+    EXPECT_EQ(state.queue.count, 1);
+    EXPECT_EQ(v.refCount, 1);
+    EXPECT_EQ(queuePopMin(state), &queued);
+    queueRemove(state, &queued);  // popped: keeps its vertex, no longer queued
+    EXPECT_EQ(state.queue.count, 0);
+    EXPECT_EQ(v.refCount, 1);
+  });
+  EXPECT_TRUE(result.ok());
+}
+
+TEST(BoundaryList, SetUpPlacesSentinelsInTheEndSlots) {
+  const auto result = inCall([] {
+    SweepState state = stateFor(5);
+    state.xMin = 0;
+    state.xMax = 6;
+    state.xExtent = 6;
+    PointRecord bottom = site(1, 0);
+    boundaryInit(state, &bottom);
+    const BoundaryList& list = state.boundary;
+    ASSERT_EQ(list.hashSize, 6);
+    EXPECT_EQ(list.hash[0], list.leftEnd);
+    EXPECT_EQ(list.hash[5], list.rightEnd);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(list.hash[i], nullptr);
+    EXPECT_EQ(list.leftEnd->right, list.rightEnd);
+    EXPECT_EQ(list.rightEnd->left, list.leftEnd);
+    EXPECT_EQ(leftSiteOf(state, list.leftEnd), &bottom);
+    EXPECT_EQ(rightSiteOf(state, list.rightEnd), &bottom);
+
+    // On an empty beach line every point is right of leftEnd; the interior
+    // slot it hashes to remembers the answer.
+    PointRecord p = site(3.5, 1);
+    EXPECT_EQ(findLeftBoundary(state, &p), list.leftEnd);
+    EXPECT_EQ(list.hash[3], list.leftEnd);
+    EXPECT_EQ(list.leftEnd->hashRefs, 1);
+    PointRecord edge = site(6, 1);  // hashes to the last slot, which never changes
+    EXPECT_EQ(findLeftBoundary(state, &edge), list.leftEnd);
+    EXPECT_EQ(list.hash[5], list.rightEnd);
+  });
+  EXPECT_TRUE(result.ok());
+}
+
+TEST(BoundaryList, HashSlotDropsUnlinkedHalfEdgesLazily) {
+  const auto result = inCall([] {
+    SweepState state = stateFor(5);
+    state.xExtent = 1;
+    PointRecord bottom = site(0, 0), other = site(1, 1);
+    boundaryInit(state, &bottom);
+    BoundaryList& list = state.boundary;
+    EdgeRecord* e = makeBisector(state, &bottom, &other);
+    HalfEdge* he = newHalfEdge(state, e, 0);
+    insertAfter(list.leftEnd, he);
+    EXPECT_EQ(rightSiteOf(state, he), &other);
+    EXPECT_EQ(leftSiteOf(state, he), &bottom);
+    list.hash[2] = he;
+    list.hash[3] = he;
+    he->hashRefs = 2;
+    EXPECT_EQ(hashSlot(state, 2), he);
+    EXPECT_EQ(hashSlot(state, -1), nullptr);
+    EXPECT_EQ(hashSlot(state, 6), nullptr);
+
+    unlinkHalfEdge(he);
+    EXPECT_EQ(he->edge, deletedMark);
+    EXPECT_EQ(list.leftEnd->right, list.rightEnd);
+    EXPECT_EQ(hashSlot(state, 2), nullptr);
+    EXPECT_EQ(list.hash[2], nullptr);
+    EXPECT_EQ(he->hashRefs, 1);
+    HalfEdge* fresh = newHalfEdge(state, e, 1);
+    EXPECT_NE(fresh, he);  // still referred to by slot 3
+    EXPECT_EQ(hashSlot(state, 3), nullptr);
+    EXPECT_EQ(he->hashRefs, 0);
+    EXPECT_EQ(newHalfEdge(state, e, 1), he);  // back in the pool
+  });
+  EXPECT_TRUE(result.ok());
+}
+
+TEST(BoundaryList, SitesOnOneVerticalLineAllStartFromSlotZero) {
+  const auto result = inCall([] {
+    SweepState state = stateFor(5);
+    state.xMin = 2;
+    state.xMax = 2;
+    state.xExtent = 0;  // (x - xMin) / 0 is not a number at x = xMin
+    PointRecord bottom = site(2, 0);
+    boundaryInit(state, &bottom);
+    PointRecord p = site(2, 1);
+    EXPECT_EQ(findLeftBoundary(state, &p), state.boundary.leftEnd);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(state.boundary.hash[i], nullptr);
+  });
+  EXPECT_TRUE(result.ok());
+}
+
+TEST(EmitTriangle, WritesOneBasedColumnsAndStopsAtCapacity) {
+  std::vector<double> matrix(6, 0.0);
+  const auto result = inCall([&] {
+    SweepState state = stateFor(3);
+    state.triangleCapacity = 2;
+    state.writePosition = matrix.data();
+    PointRecord a = site(0, 0, 0), b = site(1, 0, 1), c = site(0, 1, 4);
+    emitTriangle(state, &a, &b, &c);
+    emitTriangle(state, &c, &a, &b);
+    EXPECT_EQ(state.triangleCount, 2);
+    emitTriangle(state, &a, &b, &c);
+    ADD_FAILURE() << "emitTriangle returned past its capacity";
+  });
+  EXPECT_EQ(result.error, std::optional<std::string>(kCapacityError));
+  EXPECT_EQ(matrix, (std::vector<double>{1, 5, 2, 1, 5, 2}));
+}
+
+}  // namespace
+}  // namespace sweeptri
