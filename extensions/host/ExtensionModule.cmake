@@ -4,7 +4,8 @@
 #   include(${PROJECT_SOURCE_DIR}/extensions/host/ExtensionModule.cmake)
 #
 # orovela_add_extension_module(NAME <name> SOURCES <files...>
-#                              [INCLUDE_DIRS <dirs...>] [DEPENDS <files...>])
+#                              [INCLUDE_DIRS <dirs...>] [DEPENDS <files...>]
+#                              [COMPILE_OPTIONS <options...>])
 #   Builds, from SOURCES (relative to the calling directory or absolute):
 #   - <name>_octave: GNU Octave's module ${OROVELA_MEX_DIR}/<name>.mex, with
 #     mkoctfile --mex against Octave's own mex.h. Built with Octave's own
@@ -21,6 +22,8 @@
 #   101): on Linux in the section .rsrc_strings, on Windows as a resource.
 #   DEPENDS names further files (headers) whose change must rebuild the
 #   Octave module; the headers beside the sources are added on their own.
+#   COMPILE_OPTIONS are given to the compiler in all three builds (e.g.
+#   -ffp-contract=off where results must not depend on fused operations).
 #
 # orovela_add_octave_test(NAME <test> SCRIPT <file.m> [MODULES <names...>]
 #                         [LABELS <labels...>] [PREFIX <shell words>])
@@ -46,7 +49,7 @@ if(OROVELA_MATLAB_FOUND)
 endif()
 
 function(orovela_add_extension_module)
-  cmake_parse_arguments(PARSE_ARGV 0 MOD "" "NAME" "SOURCES;INCLUDE_DIRS;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 0 MOD "" "NAME" "SOURCES;INCLUDE_DIRS;DEPENDS;COMPILE_OPTIONS")
   if(NOT MOD_NAME OR NOT MOD_SOURCES)
     message(FATAL_ERROR "orovela_add_extension_module: NAME and SOURCES are required")
   endif()
@@ -77,6 +80,8 @@ function(orovela_add_extension_module)
   # Octave.
   if(OROVELA_MKOCTFILE)
     set(out ${OROVELA_MEX_DIR}/${name}.mex)
+    list(JOIN MOD_COMPILE_OPTIONS " " extra_flags)
+    set(cxxflags "-std=c++20 -O2 -g -Wall -Wextra ${extra_flags}")
     set(oct_sources ${sources})
     set(link_flags "")
     if(NOT WIN32)
@@ -87,7 +92,7 @@ function(orovela_add_extension_module)
     add_custom_command(
       OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${OROVELA_MEX_DIR}
-      COMMAND ${CMAKE_COMMAND} -E env "CXXFLAGS=-std=c++20 -O2 -g -Wall -Wextra"
+      COMMAND ${CMAKE_COMMAND} -E env "CXXFLAGS=${cxxflags}"
               --unset=LDFLAGS --unset=CPPFLAGS
               ${OROVELA_MKOCTFILE} --mex ${include_flags} ${link_flags} -o ${out} ${oct_sources}
       DEPENDS ${oct_sources} ${header_deps} ${host}/module_exports.map
@@ -106,12 +111,14 @@ function(orovela_add_extension_module)
     if(MOD_INCLUDE_DIRS)
       target_include_directories(${name}_matlab PRIVATE ${MOD_INCLUDE_DIRS})
     endif()
+    target_compile_options(${name}_matlab PRIVATE ${MOD_COMPILE_OPTIONS})
   endif()
 
   # The embedded host.
   add_library(${name}_embedded STATIC ${sources} ${resource_source})
   target_compile_definitions(${name}_embedded PRIVATE mexFunction=${name}_mexFunction)
   target_include_directories(${name}_embedded PRIVATE ${MOD_INCLUDE_DIRS})
+  target_compile_options(${name}_embedded PRIVATE ${MOD_COMPILE_OPTIONS})
   target_link_libraries(${name}_embedded PUBLIC mexhost)
   orovela_target(${name}_embedded)
   set(OROVELA_MODULE_NAME ${name})
