@@ -1,0 +1,411 @@
+// The SOAP client against the project's real calculation server on
+// loopback, in every binding style and failure mode it offers.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+
+#include "calc_server.h"
+#include "soap/http_transport.h"
+#include "soap/soap_client.h"
+
+namespace soap {
+namespace {
+
+testing::CalcServer* server = nullptr;
+
+class ServerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    server = new testing::CalcServer(OROVELA_SYSTEM_PYTHON,
+                                     CALC_SERVER_SCRIPT);
+  }
+  void TearDown() override {
+    delete server;
+    server = nullptr;
+  }
+};
+
+const auto* const kEnv =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+// A loopback port on which nothing listens.
+int closedPort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+std::string fetch(const std::string& url) {
+  return makeCurlTransport()->get(url, 10000, 1 << 24);
+}
+
+std::string privateDir() {
+  std::string tmpl = ::testing::TempDir() + "soap_e2e_XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+  return tmpl;
+}
+
+// The tls call: header1, header2, inVector1, inVector2 and six outs.
+struct TlsCall {
+  std::vector<Argument> args{std::string("ab"), std::string("c"),
+                             std::vector<double>{1.5, 2},
+                             std::vector<double>{},
+                             0.0, 0.0, std::vector<double>{},
+                             0.0, 0.0, std::vector<double>{}};
+  std::vector<Argument*> refs() {
+    std::vector<Argument*> r;
+    for (auto& a : args) r.push_back(&a);
+    return r;
+  }
+  const std::vector<double>& vec(int i) const {
+    return std::get<std::vector<double>>(args[i]);
+  }
+  double num(int i) const { return std::get<double>(args[i]); }
+};
+
+std::unique_ptr<SoapClient> clientFor(const std::string& location) {
+  auto c = createObject("MSSOAP.SoapClient");
+  c->ClientProperty("ServerHTTPRequest", true);
+  c->mssoapinit(location);
+  c->ConnectorProperty("Timeout", 60000);
+  return c;
+}
+
+void expectNoFault(const SoapClient& c) {
+  EXPECT_EQ(c.faultcode(), "");
+  EXPECT_EQ(c.faultstring(), "");
+  EXPECT_EQ(c.faultactor(), "");
+  EXPECT_EQ(c.detail(), "");
+}
+
+// The server's outputs are a fixed function of the in arguments by
+// position (see tests/server/README.md): flat = [2, 1, 2, 1.5, 2, 0].
+void expectDefaultTlsOutputs(const TlsCall& t) {
+  EXPECT_EQ(t.num(4), 1);
+  EXPECT_EQ(t.num(5), 6);
+  EXPECT_EQ(t.vec(6), (std::vector<double>{102, 101, 102, 101.5, 102, 100}));
+  EXPECT_EQ(t.num(7), 2);
+  EXPECT_EQ(t.num(8), 6);
+  EXPECT_EQ(t.vec(9), (std::vector<double>{202, 201, 202, 201.5, 202, 200, 203,
+                                           202, 203, 202.5, 203, 201}));
+  // In arguments are left as they were.
+  EXPECT_EQ(t.vec(2), (std::vector<double>{1.5, 2}));
+}
+
+class StyleTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StyleTest, TlsCall) {
+  auto c = clientFor(server->wsdlUrl(GetParam(), "normal"));
+  TlsCall t;
+  EXPECT_EQ(c->call("tls", t.refs()), "ok");
+  expectDefaultTlsOutputs(t);
+}
+
+// Integer counts into int32 arguments, and a text argument in position 3.
+TEST_P(StyleTest, IsoCallWithIntegerCounts) {
+  auto c = clientFor(server->wsdlUrl(GetParam(), "normal"));
+  std::vector<Argument> args{std::string("h"), std::string(""),
+                             std::string("sel")};
+  for (int i = 0; i < 4; ++i) args.emplace_back(std::vector<double>{});
+  args.emplace_back(0.5);
+  for (int i = 0; i < 4; ++i) args.emplace_back(std::vector<double>{});
+  for (int g = 0; g < 3; ++g) {
+    args.emplace_back(std::int32_t{0});
+    args.emplace_back(std::int32_t{0});
+    args.emplace_back(std::vector<double>{});
+  }
+  std::vector<Argument*> refs;
+  for (auto& a : args) refs.push_back(&a);
+  ASSERT_EQ(refs.size(), 21u);
+  EXPECT_EQ(c->call("ISO", refs), "ok");
+  // flat = [1, 0, 3, 0, 0, 0, 0, 0.5, 0, 0, 0, 0]: L = 12.
+  EXPECT_EQ(std::get<std::int32_t>(args[12]), 1);
+  EXPECT_EQ(std::get<std::int32_t>(args[13]), 12);
+  EXPECT_EQ(std::get<std::int32_t>(args[18]), 3);
+  const auto& grid3 = std::get<std::vector<double>>(args[20]);
+  ASSERT_EQ(grid3.size(), 36u);
+  EXPECT_EQ(grid3[7], 300.5);
+  EXPECT_EQ(grid3[35], 302);
+}
+
+// Special and extreme doubles come back exactly, through the plan
+// mechanism that fixes the server's outputs.
+TEST_P(StyleTest, SpecialDoublesComeBackExactly) {
+  auto c = clientFor(server->wsdlUrl(GetParam(), "normal"));
+  TlsCall t;
+  t.args[1] = std::string(
+      "plan:{\"reply\":\"hecho\",\"outRows1\":2.5,\"outCols1\":-0.1,"
+      "\"outGrid1\":[1,-2.5e-300,\"INF\",\"-INF\",\"NaN\",5e-324,"
+      "1.7976931348623157e308,0.1]}");
+  EXPECT_EQ(c->call("tls", t.refs()), "hecho");
+  EXPECT_EQ(t.num(4), 2.5);
+  EXPECT_EQ(t.num(5), -0.1);
+  const auto& g = t.vec(6);
+  ASSERT_EQ(g.size(), 8u);
+  EXPECT_EQ(g[1], -2.5e-300);
+  EXPECT_EQ(g[2], std::numeric_limits<double>::infinity());
+  EXPECT_EQ(g[3], -std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(g[4]));
+  EXPECT_EQ(g[5], 5e-324);
+  EXPECT_EQ(g[6], std::numeric_limits<double>::max());
+  EXPECT_EQ(g[7], 0.1);
+  EXPECT_TRUE(t.vec(9).empty());
+}
+
+// Many elements each way: the request is sent in one piece and the reply
+// arrives in many.
+TEST_P(StyleTest, LargeVectorsBothWays) {
+  auto c = clientFor(server->wsdlUrl(GetParam(), "normal"));
+  TlsCall t;
+  std::vector<double> big(20000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = i * 0.25 - 7;
+  t.args[2] = big;
+  EXPECT_EQ(c->call("tls", t.refs()), "ok");
+  // flat = [2, 1, 20000, big..., 0]: L = 20004.
+  ASSERT_EQ(t.num(5), 20004);
+  ASSERT_EQ(t.vec(9).size(), 40008u);
+  EXPECT_EQ(t.vec(6)[3 + 12345], big[12345] + 100);
+  EXPECT_EQ(t.vec(9)[20004 + 3 + 999], big[999] + 201);
+}
+
+// The error reply is a successful call: its text is the return value.
+TEST_P(StyleTest, ErrorReplyIsReturnedAsText) {
+  auto c = clientFor(server->wsdlUrl(GetParam(), "error-reply"));
+  TlsCall t;
+  EXPECT_EQ(c->call("tls", t.refs()), "error: datos insuficientes");
+  expectNoFault(*c);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStyles, StyleTest,
+                         ::testing::Values("rpc-encoded", "rpc-literal",
+                                           "doc-literal"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+                           return n;
+                         });
+
+TEST(MultiRefTest, HrefAccessorsAndSharedValues) {
+  auto c = clientFor(server->wsdlUrl("rpc-encoded", "multiref"));
+  TlsCall t;
+  EXPECT_EQ(c->call("tls", t.refs()), "ok");
+  expectDefaultTlsOutputs(t);
+}
+
+TEST(FaultTest, FaultPropertiesAreSetWhateverTheStatus) {
+  for (const char* mode : {"fault", "http500-fault"}) {
+    auto c = clientFor(server->wsdlUrl("rpc-encoded", mode));
+    TlsCall t;
+    try {
+      c->call("tls", t.refs());
+      ADD_FAILURE() << mode;
+    } catch (const SoapError& e) {
+      EXPECT_NE(std::string(e.what()).find(
+                    "returned a SOAP fault: SOAP-ENV:Server: fallo simulado "
+                    "del servidor de calculo"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(c->faultcode(), "SOAP-ENV:Server") << mode;
+    EXPECT_EQ(c->faultstring(), "fallo simulado del servidor de calculo");
+    EXPECT_EQ(c->faultactor(), "urn:OrovelaCalculo:servidor-de-pruebas");
+    EXPECT_EQ(c->detail(), "operacion tls: fallo simulado");
+    EXPECT_TRUE(t.vec(6).empty());
+  }
+}
+
+// Failures that are not SOAP faults: the description says what went wrong
+// and the four fault properties stay empty, also after an earlier fault.
+TEST(FailureTest, BrokenRepliesAreReportedPlainly) {
+  struct Case {
+    const char* mode;
+    const char* message;
+  } cases[] = {
+      {"http500",
+       "answered HTTP 500 Internal Server Error without a SOAP fault"},
+      {"not-xml", "cannot be used: the response is not well-formed XML"},
+      {"truncated", "cannot be used: the response is not well-formed XML"},
+      {"bomb", "the response carries a DOCTYPE declaration"},
+      {"xxe", "the response carries a DOCTYPE declaration"},
+  };
+  for (const Case& k : cases) {
+    auto c = clientFor(server->wsdlUrl("rpc-encoded", k.mode));
+    TlsCall t;
+    try {
+      c->call("tls", t.refs());
+      ADD_FAILURE() << k.mode;
+    } catch (const SoapError& e) {
+      std::string what = e.what();
+      EXPECT_NE(what.find(k.message), std::string::npos) << k.mode << ": " << what;
+      EXPECT_NE(what.find(server->base()), std::string::npos) << what;
+      EXPECT_EQ(what.find("OROVELA-XXE-MARKER"), std::string::npos);
+    }
+    expectNoFault(*c);
+    EXPECT_TRUE(t.vec(6).empty()) << k.mode;
+  }
+}
+
+TEST(FailureTest, FaultPropertiesAreClearedByTheNextCall) {
+  auto c = clientFor(server->wsdlUrl("doc-literal", "fault"));
+  TlsCall t;
+  EXPECT_THROW(c->call("tls", t.refs()), SoapError);
+  EXPECT_FALSE(c->faultstring().empty());
+  EXPECT_THROW(c->call("NOPE", t.refs()), SoapError);
+  expectNoFault(*c);
+}
+
+TEST(FailureTest, TimeOutSaysTheLimit) {
+  auto c = clientFor(server->wsdlUrl("rpc-encoded", "slow", "delay=5"));
+  c->ConnectorProperty("Timeout", 500);
+  TlsCall t;
+  try {
+    c->call("tls", t.refs());
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_NE(std::string(e.what()).find("did not complete within the time "
+                                         "limit of 500 ms"),
+              std::string::npos)
+        << e.what();
+  }
+  expectNoFault(*c);
+}
+
+TEST(FailureTest, UnreachableServers) {
+  const std::string closed = "127.0.0.1:" + std::to_string(closedPort());
+  struct Case {
+    std::string location;
+    const char* message;
+  } cases[] = {
+      {"http://" + closed + "/wsdl", "cannot reach the server at http://" },
+      {"https://" + closed + "/wsdl", "cannot reach the server at https://"},
+      // TLS spoken to a plain HTTP server fails cleanly as well.
+      {"https://127.0.0.1:" + std::to_string(server->port()) +
+           "/wsdl/rpc-encoded/normal",
+       "failed"},
+  };
+  for (const Case& k : cases) {
+    auto c = createObject("MSSOAP.SoapClient");
+    try {
+      c->mssoapinit(k.location);
+      ADD_FAILURE() << k.location;
+    } catch (const SoapError& e) {
+      EXPECT_NE(std::string(e.what()).find(k.message), std::string::npos)
+          << e.what();
+    }
+    // The call then says that no description is loaded, and why.
+    TlsCall t;
+    try {
+      c->call("tls", t.refs());
+      ADD_FAILURE();
+    } catch (const SoapError& e) {
+      EXPECT_NE(std::string(e.what()).find("No service description is loaded"),
+                std::string::npos)
+          << e.what();
+    }
+    expectNoFault(*c);
+  }
+
+  // A description whose endpoint is down.
+  std::string wsdl = fetch(server->wsdlUrl("rpc-literal", "normal"));
+  auto pos = wsdl.find(server->base());
+  ASSERT_NE(pos, std::string::npos);
+  wsdl.replace(pos, server->base().size(), "http://" + closed);
+  std::string dir = privateDir();
+  std::string path = dir + "/down.wsdl";
+  std::ofstream(path) << wsdl;
+  auto c = clientFor(path);
+  TlsCall t;
+  try {
+    c->call("tls", t.refs());
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot reach the server at http://" +
+                                         closed + "/soap/rpc-literal/normal"),
+              std::string::npos)
+        << e.what();
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The host passes the command line with its quotes, as Windows quotes a
+// path with blanks.
+TEST(LocationTest, QuotedFilePath) {
+  std::string dir = privateDir();
+  std::string path = dir + "/con blancos.wsdl";
+  std::ofstream(path) << fetch(server->wsdlUrl("doc-literal", "normal"));
+  auto c = clientFor("\"" + path + "\"");
+  TlsCall t;
+  EXPECT_EQ(c->call("tls", t.refs()), "ok");
+  expectDefaultTlsOutputs(t);
+  std::filesystem::remove_all(dir);
+
+  auto missing = createObject("MSSOAP.SoapClient");
+  try {
+    missing->mssoapinit("\"" + path + "\"");
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot open the service description "
+                                         "file '" + path + "'"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(LimitTest, OversizedReplyIsRefused) {
+  ClientLimits limits;
+  limits.maxResponseBytes = 4096;
+  auto c = createClientWithTransport(makeCurlTransport(), limits);
+  c->mssoapinit(server->wsdlUrl("rpc-encoded", "normal"));
+  TlsCall t;
+  t.args[2] = std::vector<double>(2000, 1.0);
+  try {
+    c->call("tls", t.refs());
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_NE(std::string(e.what()).find("exceeds the limit of 4096 bytes"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_TRUE(t.vec(6).empty());
+}
+
+TEST(ClientTest, PropertiesAndOperationNames) {
+  EXPECT_THROW(createObject("MSSOAP.SoapClient30"), SoapError);
+  auto c = clientFor(server->wsdlUrl("rpc-encoded", "normal"));
+  EXPECT_THROW(c->ClientProperty("Other", true), SoapError);
+  EXPECT_THROW(c->ConnectorProperty("EndPointURL", 1), SoapError);
+  TlsCall t;
+  try {
+    c->call("TLS", t.refs());  // names are case-sensitive
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_NE(std::string(e.what()).find("has no operation \"TLS\""),
+              std::string::npos);
+  }
+  t.args.pop_back();
+  try {
+    c->call("tls", t.refs());
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_STREQ(e.what(),
+                 "The operation \"tls\" takes 10 arguments but the call passes 9");
+  }
+}
+
+}  // namespace
+}  // namespace soap
