@@ -151,6 +151,28 @@ TEST(MexHostStrings, GetStringFitsOrWritesNothing) {
   EXPECT_STREQ(buf, "#######");
 }
 
+TEST(MexHostStrings, TextIsStoredAsUtf16Units) {
+  struct Case {
+    const char* utf8;
+    std::u16string units;
+    const char* back;  // what mxGetString gives
+  };
+  const Case cases[] = {
+      {"a\xc3\xb1", u"a\u00f1", "a\xc3\xb1"},
+      {"\xe2\x82\xac", u"\u20ac", "\xe2\x82\xac"},
+      {"\xf0\x9f\x98\x80", u"\xd83d\xde00", "\xf0\x9f\x98\x80"},  // a pair
+      {"x\xff", u"x\u00ff", "x\xc3\xbf"},  // not UTF-8: the byte itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    Array text = Array::text(c.utf8);
+    EXPECT_EQ(text.chars(), c.units);
+    char buf[16];
+    ASSERT_EQ(mxGetString(text.get(), buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, c.back);
+  }
+}
+
 TEST(MexHostStrings, MultiRowTextComesColumnByColumn) {
   Array text = Array::charMatrix(2, 2, u"acbd");  // ['ab'; 'cd']
   char buf[8];
