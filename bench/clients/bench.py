@@ -146,7 +146,7 @@ def time_client(binary, workspace, temporal, wsdl_url, runs, expected_lines):
     return statistics.median(walls), statistics.median(cpus)
 
 
-def zeep_kwargs(args, op, m):
+def zeep_kwargs(args, op, m_in):
     kw = {}
     k = 0
     for a in args:
@@ -157,25 +157,34 @@ def zeep_kwargs(args, op, m):
             kw[role] = {"header1": "Proyecto de prueba", "header2": "banco de pruebas"}[role]
         elif kind == "vector":
             k += 1
-            kw[role] = {"item": in_values(k, m)}
+            kw[role] = {"item": in_values(k, m_in)}
         else:
             kw[role] = 1.5
     return kw
 
 
-def time_zeep(wsdl_url, op, args, m, runs, nvec):
+def time_zeep(wsdl_url, op, args, m_in, m_out, runs, nvec):
     import zeep
     client = zeep.Client(wsdl_url, settings=zeep.Settings(xml_huge_tree=True))
-    kw = zeep_kwargs(args, op, m)
+    kw = zeep_kwargs(args, op, m_in)
     times = []
     for _ in range(runs):
         t0 = time.perf_counter()
         r = getattr(client.service, op)(**kw)
         times.append(time.perf_counter() - t0)
         got = sum(len(r["outGrid%d" % g]["item"] or []) for g in range(1, nvec + 1))
-        if got != nvec * m:
-            raise RuntimeError("zeep read %d elements, expected %d" % (got, nvec * m))
+        if got != nvec * m_out:
+            raise RuntimeError("zeep read %d elements, expected %d" % (got, nvec * m_out))
     return statistics.median(times)
+
+
+def rows():
+    """(operation, elements in, elements out): the three sizes for both
+    operations, then tls with only its inputs or only its outputs large, to
+    tell the request side's cost from the reply side's."""
+    out = [(op, n, n) for op in CASES for n in SIZES]
+    big = SIZES[-1]
+    return out + [("tls", big, SIZES[0]), ("tls", SIZES[0], big)]
 
 
 def main():
@@ -187,15 +196,14 @@ def main():
         os.mkdir(replies)
         table = fetch_descriptions(replies)
         prepared = {}
-        for op, (_, nvec, count_kind) in CASES.items():
-            for n in SIZES:
-                m = n // nvec
-                case = "%s-%d" % (op, n)
-                enc, lit = replies_for(op, nvec, m, count_kind)
-                for style, body in (("rpc-encoded", enc), ("doc-literal", lit)):
-                    with open(os.path.join(replies, "%s.%s.xml" % (case, style)), "wb") as f:
-                        f.write(body)
-                prepared[case] = (temporal_for(op, nvec, m), m, len(enc))
+        for op, n_in, n_out in rows():
+            _, nvec, count_kind = CASES[op]
+            case = "%s-%d-%d" % (op, n_in, n_out)
+            enc, lit = replies_for(op, nvec, n_out // nvec, count_kind)
+            for style, body in (("rpc-encoded", enc), ("doc-literal", lit)):
+                with open(os.path.join(replies, "%s.%s.xml" % (case, style)), "wb") as f:
+                    f.write(body)
+            prepared[case] = (temporal_for(op, nvec, n_in // nvec), len(enc))
         server = subprocess.Popen([sys.executable, os.path.join(HERE, "reply_server.py"), replies],
                                   stdout=subprocess.PIPE, text=True)
         port = int(server.stdout.readline())
@@ -203,51 +211,55 @@ def main():
 
         print("client figures: wall time of the whole process (median), its CPU time;")
         print("zeep: request build + exchange + reply parse inside one Python process")
-        header = ("%-14s %9s %10s | %12s %10s | %12s | %12s | %7s"
-                  % ("operation", "elements", "reply MB", "ours enc s", "ours cpu s",
+        header = ("%-13s %8s %8s %9s | %11s %10s | %11s | %11s | %7s"
+                  % ("operation", "in", "out", "reply MB", "ours enc s", "ours cpu s",
                      "ours lit s", "zeep lit s", "zeep/us"))
         print(header)
         print("-" * len(header))
         results = {}
-        for op, (rel, nvec, _) in CASES.items():
+        failing = set()
+        for op, n_in, n_out in rows():
+            rel, nvec, _ = CASES[op]
             binary = os.path.join(build, rel)
-            have_client = os.access(binary, os.X_OK)
-            for n in SIZES:
-                case = "%s-%d" % (op, n)
-                temporal, m, reply_size = prepared[case]
-                expected = nvec * (m + 2)
-                ours_enc = ours_cpu = ours_lit = None
-                if have_client:
-                    ws = os.path.join(tmp, "ws-" + case)
-                    os.makedirs(ws, exist_ok=True)
-                    with open(os.path.join(ws, "TXT.txt"), "wb") as f:
-                        f.write(b"Banco de pruebas\r\nMidiendo...\r\n")
-                    try:
-                        ours_enc, ours_cpu = time_client(
-                            binary, ws, temporal, "%s/wsdl/rpc-encoded/%s" % (base, case),
-                            runs_for(n), expected)
-                        ours_lit, _ = time_client(
-                            binary, ws, temporal, "%s/wsdl/doc-literal/%s" % (base, case),
-                            runs_for(n), expected)
-                    except RuntimeError as e:
-                        print("  %s" % e)
-                        have_client = False
-                zeep_t = time_zeep("%s/wsdl/doc-literal/%s" % (base, case), op, table[op],
-                                   m, runs_for(n, zeep=True), nvec)
-                results[(op, n)] = (ours_enc, ours_lit, zeep_t)
-                fmt = lambda v: "%12.3f" % v if v is not None else "%12s" % "-"
-                ratio = "%7.1f" % (zeep_t / ours_lit) if ours_lit else "%7s" % "-"
-                print("%-14s %9d %10.1f | %s %10s | %s | %12.3f | %s"
-                      % (op, n, reply_size / 1e6, fmt(ours_enc),
-                         "%.3f" % ours_cpu if ours_cpu is not None else "-",
-                         fmt(ours_lit), zeep_t, ratio))
-            if all(results[(op, n)][0] for n in SIZES):
-                small, mid, big = (results[(op, n)][0] for n in SIZES)
-                print("  %s: ours (rpc/encoded) from 10^5 to 10^6 elements x%.1f in time"
+            case = "%s-%d-%d" % (op, n_in, n_out)
+            temporal, reply_size = prepared[case]
+            m_in, m_out = n_in // nvec, n_out // nvec
+            n = max(n_in, n_out)
+            expected = nvec * (m_out + 2)
+            ours_enc = ours_cpu = ours_lit = None
+            if os.access(binary, os.X_OK) and binary not in failing:
+                ws = os.path.join(tmp, "ws-" + case)
+                os.makedirs(ws, exist_ok=True)
+                with open(os.path.join(ws, "TXT.txt"), "wb") as f:
+                    f.write(b"Banco de pruebas\r\nMidiendo...\r\n")
+                try:
+                    ours_enc, ours_cpu = time_client(
+                        binary, ws, temporal, "%s/wsdl/rpc-encoded/%s" % (base, case),
+                        runs_for(n), expected)
+                    ours_lit, _ = time_client(
+                        binary, ws, temporal, "%s/wsdl/doc-literal/%s" % (base, case),
+                        runs_for(n), expected)
+                except RuntimeError as e:
+                    print("  %s" % e)
+                    failing.add(binary)
+            elif not os.access(binary, os.X_OK) and binary not in failing:
+                print("  %s not built; only zeep is measured" % binary)
+                failing.add(binary)
+            zeep_t = time_zeep("%s/wsdl/doc-literal/%s" % (base, case), op, table[op],
+                               m_in, m_out, runs_for(n, zeep=True), nvec)
+            results[(op, n_in, n_out)] = ours_enc
+            fmt = lambda v: "%11.3f" % v if v is not None else "%11s" % "-"
+            ratio = "%7.1f" % (zeep_t / ours_lit) if ours_lit else "%7s" % "-"
+            print("%-13s %8d %8d %9.1f | %s %10s | %s | %11.3f | %s"
+                  % (op, n_in, n_out, reply_size / 1e6, fmt(ours_enc),
+                     "%.3f" % ours_cpu if ours_cpu is not None else "-",
+                     fmt(ours_lit), zeep_t, ratio))
+        for op in CASES:
+            t = [results.get((op, n, n)) for n in SIZES]
+            if all(t):
+                print("%s: ours (rpc/encoded) x%.1f in time from 10^5 to 10^6 elements"
                       " (x10 is linear); %.0f ns per element beyond the fixed %.3f s"
-                      % (op, big / mid, (big - mid) / 900_000 * 1e9, small))
-            else:
-                print("  %s: %s not built or failing; only zeep was measured" % (op, binary))
+                      % (op, t[2] / t[1], (t[2] - t[1]) / 900_000 * 1e9, t[0]))
     finally:
         if server is not None:
             server.terminate()
