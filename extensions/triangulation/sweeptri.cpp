@@ -82,6 +82,7 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const double* ys = mxGetPr(prhs[1]);
   state.sites = static_cast<PointRecord*>(mxCalloc(static_cast<mwSize>(n), sizeof(PointRecord)));
   state.siteCount = count;
+  double largest = 0;
   for (std::int64_t i = 0; i < count; ++i) {
     PointRecord& site = state.sites[i];
     site.x = xs[i];
@@ -93,6 +94,7 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
     site.index = static_cast<std::int32_t>(i);
     site.refCount = 0;
+    largest = std::max(largest, std::max(std::fabs(site.x), std::fabs(site.y)));
   }
 
   if (!state.presorted) {
@@ -104,6 +106,21 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   for (std::int64_t i = 1; i < count; ++i) {
     if (state.sites[i].y == state.sites[i - 1].y && state.sites[i].x == state.sites[i - 1].x) {
       mexErrMsgTxt("x-y data must be unique");
+    }
+  }
+
+  // The squares of the geometry overflow for coordinates near 1e154 and
+  // lose their precision near 1e-154. Far outside 1 the sites are brought
+  // near 1 by a power of two: that scaling is exact, and every decision of
+  // the sweep (comparisons, the parallel test on normalised lines, bucket
+  // quotients) is unchanged by it, so the result is that of the same
+  // configuration at ordinary magnitude. Done after the uniqueness check:
+  // a coordinate that vanishes next to one of 1e300 may then meet another.
+  if (largest > 0x1p256 || (largest > 0 && largest < 0x1p-256)) {
+    const int shift = -std::ilogb(largest);
+    for (std::int64_t i = 0; i < count; ++i) {
+      state.sites[i].x = std::ldexp(state.sites[i].x, shift);
+      state.sites[i].y = std::ldexp(state.sites[i].y, shift);
     }
   }
 

@@ -261,12 +261,11 @@ TEST(SweeptriHostileInput, BrokenPromisesAndExtremeValuesStayHarmless) {
   const PointSet fewDuplicates{{0, 1, 0, 0.5, 1}, {0, 0, 0, 1, 0}};
   expectHarmless(fewDuplicates, true, "hidden duplicates, small");
 
-  for (double scale : {1e300, 1e-300, 1e154}) {
-    PointSet scaled = random;
-    for (double& v : scaled.x) v *= scale;
-    for (double& v : scaled.y) v *= scale;
-    expectHarmless(scaled, false, "scale " + std::to_string(scale));
-  }
+  // Mixed magnitudes: the small ones vanish next to 1e300.
+  PointSet mixed = random;
+  mixed.x.insert(mixed.x.end(), {1e300, -1e300, 1e-300, 2e-300});
+  mixed.y.insert(mixed.y.end(), {1e300, 3e299, 0, 0});
+  expectHarmless(mixed, false, "mixed magnitudes");
 
   PointSet grid;
   for (int i = 0; i < 40; ++i) {
@@ -289,6 +288,27 @@ TEST(SweeptriHostileInput, BrokenPromisesAndExtremeValuesStayHarmless) {
   expectHarmless(circle, false, "circle");
   PointSet octagon{{1, 2, 3, 3, 2, 1, 0, 0}, {0, 0, 1, 2, 3, 3, 2, 1}};
   expectHarmless(octagon, false, "octagon");
+}
+
+// Far from 1 the geometry's squares would overflow or underflow; the result
+// is that of the same configuration at ordinary magnitude.
+TEST(SweeptriResult, HugeAndTinyCoordinatesTriangulateAsAtOrdinaryScale) {
+  const PointSet p = uniform(2000, 21);
+  const auto reference = rowsOrFail(triangulate(p.x, p.y));
+  for (double scale : {0x1p1000, 0x1p-1000, 0x1p300}) {
+    PointSet scaled = p;
+    for (double& v : scaled.x) v *= scale;
+    for (double& v : scaled.y) v *= scale;
+    EXPECT_EQ(rowsOrFail(triangulate(scaled.x, scaled.y)), reference) << scale;
+  }
+  for (double scale : {1e300, 1e-300, 1e154}) {
+    PointSet scaled = p;
+    for (double& v : scaled.x) v *= scale;
+    for (double& v : scaled.y) v *= scale;
+    const auto rows = rowsOrFail(triangulate(scaled.x, scaled.y));
+    EXPECT_EQ(rows.size(), reference.size()) << scale;
+    for (const Row& r : rows) EXPECT_LT(cross(p, r), 0.0) << scale;
+  }
 }
 
 TEST(SweeptriResult, GeneralPositionGivesTwoNMinusTwoMinusHullRows) {
