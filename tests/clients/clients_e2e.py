@@ -471,21 +471,21 @@ class Outcomes(ServerTestCase):
         self.assertEqual(run.temporal()[:2], ["1", "6"])
 
     def test_old_end_flag_is_absent_until_temporal_is_written(self):
-        self.server.clear_last_call()
         run = Run("remcalc-TLS", self.TLS_IN, end_before="old",
                   location=[self.server.wsdl_url("rpc-encoded", "slow",
                                                  delay=1.5)],
                   background=True)
         self.addCleanup(run.cleanup)
         deadline = time.monotonic() + RUN_TIMEOUT
-        while self.server.last_call() is None:  # until the call is under way
-            self.assertIsNone(run.proc.poll(), "finished before calling")
+        while os.path.exists(run.path("end.txt")):  # the run deletes it
+            self.assertIsNone(run.proc.poll(), "old end.txt never deleted")
             self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.05)
+            time.sleep(0.01)
+        # From now on end.txt may appear only over a complete TEMPORAL.
         while run.proc.poll() is None and time.monotonic() < deadline:
-            self.assertFalse(os.path.exists(run.path("end.txt")),
-                             "end.txt seen while the call runs")
-            time.sleep(0.05)
+            if os.path.exists(run.path("end.txt")):
+                self.assertEqual(run.temporal()[:2], ["1", "6"])
+            time.sleep(0.02)
         run.wait()
         self.assertTrue(run.finished_properly())
         self.assertEqual(run.temporal()[:2], ["1", "6"])
