@@ -29,7 +29,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 STYLES = ("rpc-encoded", "rpc-literal", "doc-literal")
 MODES = ("normal", "error-reply", "fault", "http500", "http500-fault",
-         "not-xml", "truncated", "bomb", "xxe", "slow", "multiref",
+         "not-xml", "truncated", "bomb", "xxe", "deep", "slow", "multiref",
          "huge-count")
 
 

@@ -15,7 +15,7 @@ ini_set('soap.wsdl_cache_enabled', '0');
 ini_set('display_errors', 'stderr');
 
 const CALC_MODES = ['normal', 'error-reply', 'fault', 'http500', 'http500-fault',
-    'not-xml', 'truncated', 'bomb', 'xxe', 'slow', 'multiref', 'huge-count'];
+    'not-xml', 'truncated', 'bomb', 'xxe', 'deep', 'slow', 'multiref', 'huge-count'];
 
 const CALC_ERROR_REPLY = 'error: datos insuficientes';
 const CALC_FAULT_CODE = 'Server';
@@ -25,6 +25,7 @@ const CALC_HTTP500_BODY = "<html><head><title>500 Internal Server Error</title><
     . "<body><h1>Internal Server Error</h1></body></html>\n";
 const CALC_NOT_XML_BODY = "Servidor de calculo en mantenimiento; esto no es XML.\n";
 const CALC_XXE_MARKER = 'OROVELA-XXE-MARKER-7f3a';
+const CALC_DEEP_LEVELS = 100000;
 
 function calcStateDir(): string {
     $dir = getenv('OROVELA_CALCSERVER_STATE');
@@ -285,6 +286,15 @@ function calcHandleSoap(string $style, string $mode, string $stateDir): void {
                 $response = calcWithDoctype($response,
                     "<!DOCTYPE SOAP-ENV:Envelope [\n <!ENTITY xxe SYSTEM \"file://$secret\">\n]>",
                     '&xxe;');
+                break;
+            case 'deep':
+                $status = 200;
+                $response = preg_replace('/(<Result\b[^>]*>).*?(<\/Result>)/s',
+                    '$1' . str_repeat('<a>', CALC_DEEP_LEVELS) . str_repeat('</a>', CALC_DEEP_LEVELS) . '$2',
+                    $response, 1);
+                $response = preg_replace('/(<([\w.-]+):Result\b[^>]*>).*?(<\/\2:Result>)/s',
+                    '$1' . str_repeat('<a>', CALC_DEEP_LEVELS) . str_repeat('</a>', CALC_DEEP_LEVELS) . '$3',
+                    $response, 1);
                 break;
             case 'multiref':
                 if ($style === 'rpc-encoded' && $status === 200) $response = calcMultiref($response);

@@ -285,6 +285,13 @@ class PlansAndModes(unittest.TestCase):
         self.assertEqual(ET.fromstring(body[start:].replace(b"&xxe;", b"ok")).tag,
                          "{%s}Envelope" % ENV)
 
+    def test_deep_reply_is_well_formed_and_deep(self):
+        for style in ("rpc-encoded", "doc-literal"):
+            with self.subTest(style=style):
+                _, body = self.call("deep", style=style)
+                self.assertIn(b">" + b"<a>" * 100000 + b"</a>" * 100000 + b"</", body)
+                self.assertEqual(body.count(b"<a>"), 100000)
+
     def test_multiref_reply_resolves_to_the_normal_one(self):
         _, normal = self.call("normal")
         _, multi = self.call("multiref")
