@@ -217,6 +217,7 @@ def main():
         print(header)
         print("-" * len(header))
         results = {}
+        ratios = {}
         failing = set()
         for op, n_in, n_out in rows():
             rel, nvec, _ = CASES[op]
@@ -248,6 +249,8 @@ def main():
             zeep_t = time_zeep("%s/wsdl/doc-literal/%s" % (base, case), op, table[op],
                                m_in, m_out, runs_for(n, zeep=True), nvec)
             results[(op, n_in, n_out)] = ours_enc
+            if ours_lit:
+                ratios[(op, n_in, n_out)] = zeep_t / ours_lit
             fmt = lambda v: "%11.3f" % v if v is not None else "%11s" % "-"
             ratio = "%7.1f" % (zeep_t / ours_lit) if ours_lit else "%7s" % "-"
             print("%-13s %8d %8d %9.1f | %s %10s | %s | %11.3f | %s"
@@ -260,6 +263,12 @@ def main():
                 print("%s: ours (rpc/encoded) x%.1f in time from 10^5 to 10^6 elements"
                       " (x10 is linear); %.0f ns per element beyond the fixed %.3f s"
                       % (op, t[2] / t[1], (t[2] - t[1]) / 900_000 * 1e9, t[0]))
+        big = SIZES[-1]
+        for op in CASES:
+            r = ratios.get((op, big, big))
+            if r is not None:
+                print("%s: goal of zeep/us >= 20 at 10^6 elements %s (%.1f)"
+                      % (op, "met" if r >= 20 else "NOT met", r))
     finally:
         if server is not None:
             server.terminate()
