@@ -211,6 +211,36 @@ function calcMultiref(string $xml): string {
     return $head . $open . $accessors . $close . $refs . $tail;
 }
 
+// Local names of the child elements of the Body's first entry (the
+// operation element), in the order they were sent; null when the request
+// is not recognisable XML. A light tag scanner: SOAP messages carry no
+// DOCTYPE, and comments, processing instructions and CDATA are skipped.
+function calcSentOrder(string $xml): ?array {
+    $xml = preg_replace('/<!--.*?-->|<\?.*?\?>|<!\[CDATA\[.*?\]\]>/s', '', $xml);
+    if (!preg_match_all('/<(\/?)(?:[\w.-]+:)?([\w.-]+)(?:\s[^>]*?)?(\/?)>/s', $xml, $tags, PREG_SET_ORDER)) {
+        return null;
+    }
+    $depth = 0;
+    $bodyDepth = null;
+    $names = [];
+    foreach ($tags as [, $close, $name, $empty]) {
+        if ($close === '/') {
+            $depth--;
+            if ($bodyDepth !== null && $depth < $bodyDepth) break;
+            continue;
+        }
+        if ($bodyDepth === null && $name === 'Body') {
+            $bodyDepth = $depth + 1;
+        } elseif ($bodyDepth !== null && $depth === $bodyDepth + 1) {
+            $names[] = $name;
+        } elseif ($bodyDepth !== null && $depth === $bodyDepth && $names !== []) {
+            break;  // a second Body entry (e.g. a multiRef) ends the list
+        }
+        if ($empty !== '/') $depth++;
+    }
+    return $bodyDepth === null ? null : $names;
+}
+
 // Removes the accessors named in $names from a reply.
 function calcOmit(string $xml, array $names): string {
     foreach ($names as $name) {
@@ -307,6 +337,7 @@ function calcHandleSoap(string $style, string $mode, string $stateDir): void {
             'soapAction' => $_SERVER['HTTP_SOAPACTION'] ?? null,
             'contentType' => $_SERVER['CONTENT_TYPE'] ?? null,
             'args' => $service->received,
+            'sentOrder' => calcSentOrder($body),
             'outputs' => $service->outputs,
             'status' => $status,
             'request' => $body,

@@ -199,6 +199,7 @@ class DefaultOutputsInEveryStyle(unittest.TestCase):
                     self.assertEqual(call["operation"], op)
                     self.assertEqual(call["style"], style)
                     self.assertEqual(list(call["args"]), [a["role"] for a in args])
+                    self.assertEqual(call["sentOrder"], [a["role"] for a in args])
                     self.assertEqual(call["args"], values)
                     self.assertEqual(call["outputs"], expected)
 
