@@ -27,19 +27,32 @@ TEST(Gota, InputsWithAnEmptyFifthVector) {
 }
 
 TEST(Gota, ResultLayout) {
-  FakeRun run;
-  run.configure = [](FakeSoapClient& client) {
-    client.respond = [](const std::vector<soap::Argument*>& args) {
-      setArgument(args, 13, 2.0);
-      setArgument(args, 14, 3.0);
-      setArgument(args, 15, Doubles{1, 2, 3, 4, 5});  // one short
-      setArgument(args, 16, 1.0);
-      setArgument(args, 17, 0.0);
-      setArgument(args, 18, Doubles{9});
-    };
+  struct Case {
+    const char* name;
+    double rows1, cols1;
+    Doubles grid1;
+    double rows2, cols2;
+    Lines lines;
+  } cases[] = {
+      {"2 x 3 one short, then 1 x 0", 2, 3, {1, 2, 3, 4, 5}, 1, 0,
+       {"2", "3", " 1 ", " 2 ", " 3 ", " 4 ", " 5 ", "1", "0"}},
+      {"3.5 x 1 rounds to 4, 2.5 x 1 to 2", 3.5, 1, {1, 2, 3, 4, 5}, 2.5, 1,
+       {"3.5", "1", " 1 ", " 2 ", " 3 ", " 4 ", "2.5", "1", " 9 ", " 9 "}},
   };
-  EXPECT_EQ(run.run(gotaOperation(), crlf({"h1", "h2"})),
-            (Lines{"2", "3", " 1 ", " 2 ", " 3 ", " 4 ", " 5 ", "1", "0"}));
+  for (const Case& c : cases) {
+    FakeRun run;
+    run.configure = [&](FakeSoapClient& client) {
+      client.respond = [&](const std::vector<soap::Argument*>& args) {
+        setArgument(args, 13, c.rows1);
+        setArgument(args, 14, c.cols1);
+        setArgument(args, 15, c.grid1);
+        setArgument(args, 16, c.rows2);
+        setArgument(args, 17, c.cols2);
+        setArgument(args, 18, Doubles{9, 9, 9});
+      };
+    };
+    EXPECT_EQ(run.run(gotaOperation(), crlf({"h1", "h2"})), c.lines) << c.name;
+  }
 }
 
 }  // namespace

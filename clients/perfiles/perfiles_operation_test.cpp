@@ -36,9 +36,9 @@ TEST(Perfiles, ResultLayout) {
       setArgument(args, 17, 2.0);
       setArgument(args, 18, 3.0);
       setArgument(args, 19, Doubles{1, 2, 3, 4, 5, 6, 7});  // one too many
-      setArgument(args, 20, 3.5);  // rounded: 4, but only 1 element
+      setArgument(args, 20, 3.5);  // rounded: 4, not 3
       setArgument(args, 21, 1.0);
-      setArgument(args, 22, Doubles{-1});
+      setArgument(args, 22, Doubles{-1, -2, -3, -4, -5});
       setArgument(args, 23, 2.5);  // rounded: 2
       setArgument(args, 24, 1.0);
       setArgument(args, 25, Doubles{8, 9, 10});
@@ -46,7 +46,8 @@ TEST(Perfiles, ResultLayout) {
   };
   EXPECT_EQ(run.run(perfilesOperation(), crlf({"h1", "h2"})),
             (Lines{"2", "3", " 1 ", " 2 ", " 3 ", " 4 ", " 5 ", " 6 ", "3.5",
-                   "1", "-1 ", "2.5", "1", " 8 ", " 9 ", "0", "0"}));
+                   "1", "-1 ", "-2 ", "-3 ", "-4 ", "2.5", "1", " 8 ", " 9 ", "0",
+                   "0"}));
 }
 
 }  // namespace

@@ -412,20 +412,24 @@ class Outcomes(ServerTestCase):
             lines[0])
 
     def test_failed_calls_without_a_fault(self):
-        # No server, an HTML error page, a reply that is no XML: each is a
-        # failed call with empty fault properties.
-        locations = {
-            "unreachable": ["http://127.0.0.1:%d/wsdl/rpc-encoded/normal"
-                            % closed_port()],
-            "http500": None, "not-xml": None, "truncated": None,
+        # No server, no location at all, an HTML error page, a reply that
+        # is no XML or cut short: each is a failed call with empty fault
+        # properties.
+        cases = {
+            "unreachable": {"location": [
+                "http://127.0.0.1:%d/wsdl/rpc-encoded/normal" % closed_port()]},
+            "no command line": {"location": []},
+            "http500": {"mode": "http500"}, "not-xml": {"mode": "not-xml"},
+            "truncated": {"mode": "truncated"},
         }
-        for name, location in locations.items():
+        for name, kwargs in cases.items():
             with self.subTest(name):
-                kwargs = {"location": location} if location else {"mode": name}
                 lines = self.run_case("remcalc-MLCV", self.TLS_IN,
                                       **kwargs).temporal()
                 self.assertEqual(len(lines), 1)
                 self.assertTrue(lines[0].startswith(FAULT_HEAD), lines[0])
+                self.assertTrue(lines[0].endswith(
+                    " faultcode= faultstring= faultactor= detail="), lines[0])
 
     def test_reply_texts(self):
         ok = ["1", "1", " 5 ", "0", "0"]
