@@ -135,7 +135,8 @@ class CurlTransport final : public HttpTransport {
     CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
       std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-      while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+      while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' '))
+        detail.pop_back();
       if (ex.tooLarge)
         throw SoapError("the reply from " + url + " exceeds the limit of " +
                         std::to_string(maxBodyBytes) + " bytes");

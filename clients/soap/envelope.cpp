@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "soap/message_tree.h"
 #include "soap/wire_number.h"
 #include "soap/xml_util.h"
 
@@ -223,61 +224,58 @@ class RequestWriter {
 // ---------------------------------------------------------------------------
 // Response side.
 
-bool isNil(const xmlNode* n) {
-  const char* nil = attributeRaw(n, "nil", kXsiNs);
-  return nil && (std::strcmp(nil, "true") == 0 || std::strcmp(nil, "1") == 0);
-}
+using Index = MessageTree::Index;
+constexpr Index kNone = MessageTree::kNone;
 
 class ResponseReader {
  public:
-  ResponseReader(const CallPlan& plan, const xmlNode* envelope)
-      : plan_(plan), envelope_(envelope) {}
+  explicit ResponseReader(const MessageTree& tree) : t_(tree) {}
 
   // Follows href="#id" (multi-reference values) to the element it names.
-  const xmlNode* deref(const xmlNode* n) {
+  Index deref(Index n) {
     for (int hops = 0; hops < 8; ++hops) {
-      const char* href = attributeRaw(n, "href", nullptr);
-      if (!href) return n;
-      if (href[0] != '#')
+      if (!t_.hasHref(n)) return n;
+      std::string_view href = t_.href(n);
+      if (href.empty() || href[0] != '#')
         throw SoapError("the response refers to '" + std::string(href) +
                         "', which is not a reference inside the message");
       if (!idsBuilt_) buildIds();
-      auto it = ids_.find(href + 1);
+      auto it = ids_.find(href.substr(1));
       if (it == ids_.end())
         throw SoapError("the response refers to id '" +
-                        std::string(href + 1) + "', which it does not hold");
+                        std::string(href.substr(1)) +
+                        "', which it does not hold");
       n = it->second;
     }
     throw SoapError("the response's references form a loop");
   }
 
-  std::string textOf(const xmlNode* n) {
+  std::string textOf(Index n) {
     n = deref(n);
-    if (!firstElement(n)) return textContent(n);
+    if (t_.firstChild(n) == kNone) return std::string(t_.text(n));
     // An array where a text is expected: its items separated by blanks.
     std::string out;
-    for (auto* c = firstElement(n); c; c = nextElement(c)) {
+    for (Index c = t_.firstChild(n); c != kNone; c = t_.next(c)) {
       if (!out.empty()) out += ' ';
-      out += textContent(deref(c));
+      out += t_.allText(deref(c));
     }
     return out;
   }
 
   // Converts one accessor to the argument's kind; false when it is nil.
-  bool convert(const xmlNode* n, const std::vector<const xmlNode*>* repeats,
-               const Parameter& p, Argument& target, Argument* out) {
-    std::string scratch;
-    if (repeats && p.type.repeated &&
+  bool convert(Index n, const std::vector<Index>& repeats, const Parameter& p,
+               const Argument& target, Argument* out) {
+    if (p.type.repeated &&
         std::holds_alternative<std::vector<double>>(target)) {
       std::vector<double> values;
-      values.reserve(repeats->size());
-      for (std::size_t k = 0; k < repeats->size(); ++k)
-        values.push_back(number(deref((*repeats)[k]), p, k));
+      values.reserve(repeats.size());
+      for (std::size_t k = 0; k < repeats.size(); ++k)
+        values.push_back(number(deref(repeats[k]), p, k));
       *out = std::move(values);
       return true;
     }
     n = deref(n);
-    if (isNil(n)) return false;
+    if (t_.isNil(n)) return false;
     switch (target.index()) {
       case 0:
         *out = textOf(n);
@@ -286,33 +284,32 @@ class ResponseReader {
         *out = number(n, p, std::nullopt);
         return true;
       case 2: {
-        if (firstElement(n)) notScalar(p);
-        auto v = parseWireInt32(leafText(n, scratch));
+        if (t_.firstChild(n) != kNone) notScalar(p);
+        auto v = parseWireInt32(t_.text(n));
         if (!v)
           throw SoapError("the value of '" + p.name + "' in the response, '" +
-                          std::string(trimXmlSpace(leafText(n, scratch))) +
+                          std::string(trimXmlSpace(t_.text(n)).substr(0, 40)) +
                           "', is not a 32-bit integer");
         *out = *v;
         return true;
       }
       default: {
         std::vector<double> values;
-        if (firstElement(n)) {
+        if (t_.firstChild(n) != kNone) {
           std::size_t count = 0;
-          for (auto* c = n->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE) ++count;
+          for (Index c = t_.firstChild(n); c != kNone; c = t_.next(c)) ++count;
           values.reserve(count);
           std::size_t k = 0;
-          for (auto* c = firstElement(n); c; c = nextElement(c), ++k) {
-            const xmlNode* item = deref(c);
-            if (isNil(item))
+          for (Index c = t_.firstChild(n); c != kNone; c = t_.next(c), ++k) {
+            const Index item = deref(c);
+            if (t_.isNil(item))
               throw SoapError("item " + std::to_string(k) + " of '" + p.name +
                               "' in the response is nil, not a number");
             values.push_back(number(item, p, k));
           }
         } else {
           // A scalar or a whitespace-separated list of numbers.
-          std::string_view text = leafText(n, scratch);
+          std::string_view text = t_.text(n);
           std::size_t pos = 0, k = 0;
           while (true) {
             while (pos < text.size() && std::strchr(" \t\r\n", text[pos]))
@@ -348,11 +345,9 @@ class ResponseReader {
                     "', is not a number");
   }
 
-  double number(const xmlNode* n, const Parameter& p,
-                std::optional<std::size_t> k) {
-    if (firstElement(n)) notScalar(p);
-    std::string scratch;
-    std::string_view text = leafText(n, scratch);
+  double number(Index n, const Parameter& p, std::optional<std::size_t> k) {
+    if (t_.firstChild(n) != kNone) notScalar(p);
+    std::string_view text = t_.text(n);
     auto v = parseWireDouble(text);
     if (!v) badNumber(p, k, text);
     return *v;
@@ -361,31 +356,40 @@ class ResponseReader {
   // One pass over the message collecting every element with an id.
   void buildIds() {
     idsBuilt_ = true;
-    const xmlNode* n = envelope_;
-    while (n) {
-      if (n->type == XML_ELEMENT_NODE) {
-        if (const char* id = attributeRaw(n, "id", nullptr)) ids_.emplace(id, n);
-        if (n->children) {
-          n = n->children;
-          continue;
-        }
-      }
-      while (n && n != envelope_ && !n->next) n = n->parent;
-      if (!n || n == envelope_) break;
-      n = n->next;
-    }
+    for (Index i = 0; i < static_cast<Index>(t_.size()); ++i)
+      if (t_.hasId(i)) ids_.emplace(t_.id(i), i);
   }
 
-  const CallPlan& plan_;
-  const xmlNode* envelope_;
+  const MessageTree& t_;
   bool idsBuilt_ = false;
-  std::unordered_map<std::string, const xmlNode*> ids_;
+  std::unordered_map<std::string_view, Index> ids_;
 };
 
 const xmlNode* childByLocalName(const xmlNode* parent, const char* name) {
   for (auto* c = firstElement(parent); c; c = nextElement(c))
     if (std::strcmp(localName(c), name) == 0) return c;
   return nullptr;
+}
+
+// The fault's parts are unqualified; their namespace is not checked so that
+// servers that qualify them are understood too. Faults are small: they are
+// read from a full document tree, which keeps the detail's markup.
+Fault readFault(std::string_view xml) {
+  XmlDocPtr doc = parseUntrustedXml(xml, "the response");
+  const xmlNode* env = xmlDocGetRootElement(doc.get());
+  const xmlNode* fault = nullptr;
+  for (auto* c = firstElement(env); c; c = nextElement(c))
+    if (isElement(c, kSoapEnvNs, "Body")) fault = firstElement(c);
+  Fault f;
+  if (!fault) return f;
+  if (auto* c = childByLocalName(fault, "faultcode"))
+    f.code = std::string(trimXmlSpace(textContent(c)));
+  if (auto* c = childByLocalName(fault, "faultstring")) f.string = textContent(c);
+  if (auto* c = childByLocalName(fault, "faultactor"))
+    f.actor = std::string(trimXmlSpace(textContent(c)));
+  if (auto* c = childByLocalName(fault, "detail"))
+    f.detail = firstElement(c) ? innerXml(c) : textContent(c);
+  return f;
 }
 
 }  // namespace
@@ -419,65 +423,55 @@ std::string buildRequest(const CallPlan& plan) {
 }
 
 Reply decodeResponse(const CallPlan& plan, std::string_view xml) {
-  XmlDocPtr doc = parseUntrustedXml(xml, "the response");
-  const xmlNode* env = xmlDocGetRootElement(doc.get());
-  if (!isElement(env, kSoapEnvNs, "Envelope"))
+  const MessageTree t = MessageTree::parse(xml, "the response");
+  const Index env = t.root();
+  if (!t.is(env, kSoapEnvNs, "Envelope"))
     throw SoapError("the response is not a SOAP 1.1 envelope (its root "
-                    "element is <" + std::string(localName(env)) +
-                    "> in namespace '" + nodeNs(env) + "')");
-  const xmlNode* body = nullptr;
-  for (auto* c = firstElement(env); c; c = nextElement(c))
-    if (isElement(c, kSoapEnvNs, "Body")) body = c;
-  if (!body) throw SoapError("the response envelope has no Body");
-  const xmlNode* first = firstElement(body);
-  if (!first) throw SoapError("the response Body is empty");
+                    "element is <" + std::string(t.local(env)) +
+                    "> in namespace '" + std::string(t.ns(env)) + "')");
+  Index body = kNone;
+  for (Index c = t.firstChild(env); c != kNone; c = t.next(c))
+    if (t.is(c, kSoapEnvNs, "Body")) body = c;
+  if (body == kNone) throw SoapError("the response envelope has no Body");
+  const Index first = t.firstChild(body);
+  if (first == kNone) throw SoapError("the response Body is empty");
 
   Reply reply;
-  if (isElement(first, kSoapEnvNs, "Fault")) {
+  if (t.is(first, kSoapEnvNs, "Fault")) {
     reply.isFault = true;
-    // The fault's parts are unqualified; their namespace is not checked so
-    // that servers that qualify them are understood too.
-    if (auto* c = childByLocalName(first, "faultcode"))
-      reply.fault.code = std::string(trimXmlSpace(textContent(c)));
-    if (auto* c = childByLocalName(first, "faultstring"))
-      reply.fault.string = textContent(c);
-    if (auto* c = childByLocalName(first, "faultactor"))
-      reply.fault.actor = std::string(trimXmlSpace(textContent(c)));
-    if (auto* c = childByLocalName(first, "detail"))
-      reply.fault.detail = firstElement(c) ? innerXml(c) : textContent(c);
+    reply.fault = readFault(xml);
     return reply;
   }
 
   const Operation& op = *plan.op;
   // The response wrapper: the expected element, else the first child that
   // is not a multi-reference value.
-  const xmlNode* wrapper = nullptr;
-  for (auto* c = first; c; c = nextElement(c))
-    if (std::strcmp(localName(c), op.responseElement.local.c_str()) == 0 &&
-        std::strcmp(nodeNs(c), op.responseElement.ns.c_str()) == 0) {
+  Index wrapper = kNone;
+  for (Index c = first; c != kNone; c = t.next(c))
+    if (t.is(c, op.responseElement.ns, op.responseElement.local)) {
       wrapper = c;
       break;
     }
-  for (auto* c = first; c && !wrapper; c = nextElement(c))
-    if (!attributeRaw(c, "id", nullptr)) wrapper = c;
-  if (!wrapper)
+  for (Index c = first; c != kNone && wrapper == kNone; c = t.next(c))
+    if (!t.hasId(c)) wrapper = c;
+  if (wrapper == kNone)
     throw SoapError("the response Body holds no <" +
                     op.responseElement.local + "> element");
 
-  ResponseReader reader(plan, env);
+  ResponseReader reader(t);
   wrapper = reader.deref(wrapper);
 
   // Accessors by name; a literal array repeats its element.
-  std::unordered_map<std::string_view, std::vector<const xmlNode*>> byName;
+  std::unordered_map<std::string_view, std::vector<Index>> byName;
   for (std::size_t i = 0; i < plan.params.size(); ++i)
-    if (plan.params[i]->out) byName.emplace(plan.params[i]->name, std::vector<const xmlNode*>{});
-  if (plan.result) byName.emplace(plan.result->name, std::vector<const xmlNode*>{});
-  const xmlNode* unclaimed = nullptr;
-  for (auto* c = firstElement(wrapper); c; c = nextElement(c)) {
-    auto it = byName.find(localName(c));
+    if (plan.params[i]->out) byName.emplace(plan.params[i]->name, std::vector<Index>{});
+  if (plan.result) byName.emplace(plan.result->name, std::vector<Index>{});
+  Index unclaimed = kNone;
+  for (Index c = t.firstChild(wrapper); c != kNone; c = t.next(c)) {
+    auto it = byName.find(t.local(c));
     if (it != byName.end())
       it->second.push_back(c);
-    else if (!unclaimed)
+    else if (unclaimed == kNone)
       unclaimed = c;
   }
 
@@ -490,17 +484,17 @@ Reply decodeResponse(const CallPlan& plan, std::string_view xml) {
     auto& found = byName[p.name];
     if (found.empty()) continue;
     Argument value;
-    if (reader.convert(found.front(), &found, p, *plan.args[i], &value))
+    if (reader.convert(found.front(), found, p, *plan.args[i], &value))
       updates.emplace_back(plan.args[i], std::move(value));
   }
   if (plan.result) {
     auto& found = byName[plan.result->name];
-    const xmlNode* r = found.empty() ? unclaimed : found.front();
-    if (r && !isNil(reader.deref(r))) reply.result = reader.textOf(r);
-  } else if (unclaimed && !op.result && !op.returnCandidate) {
+    const Index r = found.empty() ? unclaimed : found.front();
+    if (r != kNone && !t.isNil(reader.deref(r))) reply.result = reader.textOf(r);
+  } else if (unclaimed != kNone && !op.result && !op.returnCandidate) {
     // An operation whose description names no return part may still send
     // one; it is handed back as text.
-    if (!isNil(reader.deref(unclaimed))) reply.result = reader.textOf(unclaimed);
+    if (!t.isNil(reader.deref(unclaimed))) reply.result = reader.textOf(unclaimed);
   }
   for (auto& [arg, value] : updates) *arg = std::move(value);
   return reply;

@@ -141,8 +141,12 @@ class SoapClientImpl final : public SoapClient {
       reply = decodeResponse(plan, response.body);
     } catch (const SoapError& e) {
       if (!ok)
-        throw SoapError("the server at " + url + " answered " + status +
-                        " without a SOAP fault (" + e.what() + ")");
+        throw SoapError(
+            "the server at " + url + " answered " + status +
+            " without a SOAP fault" +
+            (response.contentType.empty()
+                 ? ""
+                 : " (Content-Type " + response.contentType + ")"));
       throw SoapError("the reply from " + url + " cannot be used: " + e.what());
     }
     if (reply.isFault) {

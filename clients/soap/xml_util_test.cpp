@@ -6,18 +6,30 @@
 #include <fstream>
 #include <string>
 
+#include "soap/message_tree.h"
 #include "soap/soap_client.h"
 
 namespace soap {
 namespace {
 
+// Both parsers of untrusted text, the tree one and the streaming one, must
+// refuse the same documents with the same reasons.
 std::string errorOf(const std::string& text) {
+  std::string tree, stream;
   try {
     parseUntrustedXml(text, "the response");
   } catch (const SoapError& e) {
-    return e.what();
+    tree = e.what();
   }
-  return "";
+  try {
+    MessageTree::parse(text, "the response");
+  } catch (const SoapError& e) {
+    stream = e.what();
+  }
+  if (tree.empty() != stream.empty())
+    ADD_FAILURE() << "only one parser refused: '" << tree << "' / '" << stream
+                  << "'";
+  return tree + " | " + stream;
 }
 
 TEST(SafeXmlTest, RefusesDoctypeBeforeReadingEntities) {
@@ -55,9 +67,31 @@ TEST(SafeXmlTest, RefusesMalformedAndOverDeepDocuments) {
   EXPECT_NE(errorOf("<a><b></a>").find("not well-formed XML at line 1"),
             std::string::npos);
   EXPECT_NE(errorOf("").find("is empty"), std::string::npos);
+  // Well-formed but nested far deeper than any SOAP message.
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<a>";
-  EXPECT_NE(errorOf(deep).find("not well-formed"), std::string::npos);
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
+  EXPECT_NE(errorOf(deep).find("depth"), std::string::npos) << errorOf(deep);
+}
+
+TEST(MessageTreeTest, KeepsTextAttributesAndStructure) {
+  MessageTree t = MessageTree::parse(
+      "<r xmlns:i='http://www.w3.org/2001/XMLSchema-instance' xmlns:p='urn:p'>"
+      "a<p:c id='x'>1&amp;2<![CDATA[<3>]]></p:c>b<d href='#x' i:nil='true'/>"
+      "</r>",
+      "test");
+  const auto r = t.root();
+  EXPECT_EQ(t.text(r), "ab");  // text resumed after a child stays joined
+  const auto c = t.firstChild(r);
+  EXPECT_TRUE(t.is(c, "urn:p", "c"));
+  EXPECT_EQ(t.text(c), "1&2<3>");
+  EXPECT_EQ(t.id(c), "x");
+  const auto d = t.next(c);
+  EXPECT_EQ(t.href(d), "#x");
+  EXPECT_TRUE(t.isNil(d));
+  EXPECT_FALSE(t.hasId(d));
+  EXPECT_EQ(t.next(d), MessageTree::kNone);
+  EXPECT_EQ(t.allText(r), "ab1&2<3>");
 }
 
 TEST(QNameTest, ResolvesThroughInScopeNamespaces) {
