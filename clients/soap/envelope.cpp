@@ -404,10 +404,14 @@ CallPlan planCall(const Operation& op, const std::vector<Argument*>& args) {
   const std::size_t n = op.params.size();
   std::optional<std::size_t> skip;
   if (op.returnCandidate && args.size() + 1 == n) skip = op.returnCandidate;
-  if (args.size() != n && !skip)
+  if (args.size() != n && !skip) {
+    // Where the return part is told by the count alone, the usual count is
+    // the one without it.
+    const std::size_t expected = op.returnCandidate ? n - 1 : n;
     throw SoapError("the operation \"" + op.name + "\" takes " +
-                    std::to_string(n) + " arguments but the call passes " +
+                    std::to_string(expected) + " arguments but the call passes " +
                     std::to_string(args.size()));
+  }
   for (std::size_t i = 0; i < n; ++i) {
     if (skip && *skip == i)
       plan.result = &op.params[i];

@@ -42,7 +42,8 @@ class MessageTree {
     return std::string_view(text_).substr(nodes_[n].textBegin,
                                           nodes_[n].textLen);
   }
-X
+  // The element's own text followed by that of its descendants (not
+  // interleaved in document order; meant for leaf-like values).
   std::string allText(Index n) const;
   bool hasId(Index n) const { return nodes_[n].idLen >= 0; }
   std::string_view id(Index n) const { return attr(nodes_[n].idBegin, nodes_[n].idLen); }

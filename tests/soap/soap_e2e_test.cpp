@@ -114,6 +114,32 @@ TEST_P(StyleTest, TlsCall) {
   TlsCall t;
   EXPECT_EQ(c->call("tls", t.refs()), "ok");
   expectDefaultTlsOutputs(t);
+  expectNoFault(*c);
+  // The HTTP request as the server saw it.
+  std::string record = fetch(server->base() + "/last-call");
+  EXPECT_NE(record.find("\"soapAction\": \"\\\"urn:OrovelaCalculo#tls\\\"\""),
+            std::string::npos)
+      << record.substr(0, 400);
+  EXPECT_NE(record.find("\"contentType\": \"text/xml; charset=utf-8\""),
+            std::string::npos);
+}
+
+// The same client object serves a second call; a count that leaves out
+// the return part is told in the operation's own terms.
+TEST_P(StyleTest, SecondCallAndArgumentCount) {
+  auto c = clientFor(server->wsdlUrl(GetParam(), "normal"));
+  TlsCall t;
+  EXPECT_EQ(c->call("tls", t.refs()), "ok");
+  TlsCall again;
+  EXPECT_EQ(c->call("tls", again.refs()), "ok");
+  expectDefaultTlsOutputs(again);
+  try {
+    c->call("MLCV", t.refs());
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_STREQ(e.what(),
+                 "The operation \"MLCV\" takes 13 arguments but the call passes 10");
+  }
 }
 
 // Integer counts into int32 arguments, and a text argument in position 3.
