@@ -136,9 +136,19 @@ class SoapClientImpl final : public SoapClient {
       throw SoapError(ok ? "the server at " + url + " sent an empty reply (" +
                                status + ")"
                          : "the server at " + url + " answered " + status);
+    // Under an error status the reply is read only for a fault: it is
+    // decoded against copies so that no argument changes.
+    std::vector<Argument> scratch;
+    CallPlan readPlan = plan;
+    if (!ok) {
+      scratch.reserve(args.size());
+      for (auto* a : plan.args) scratch.push_back(*a);
+      for (std::size_t i = 0; i < scratch.size(); ++i)
+        readPlan.args[i] = &scratch[i];
+    }
     Reply reply;
     try {
-      reply = decodeResponse(plan, response.body);
+      reply = decodeResponse(readPlan, response.body);
     } catch (const SoapError& e) {
       if (!ok)
         throw SoapError(

@@ -1,0 +1,115 @@
+// The client object over a stand-in transport, for replies the real
+// calculation server cannot be made to send.
+#include "soap/soap_client.h"
+
+#include <gtest/gtest.h>
+
+#include "soap/http_transport.h"
+#include "soap/test_support.h"
+
+namespace soap {
+namespace {
+
+struct Scripted {
+  HttpResponse reply;
+  std::string lastUrl, lastAction, lastBody, lastGet;
+  std::int32_t lastTimeout = -1;
+};
+
+class ScriptedTransport final : public HttpTransport {
+ public:
+  explicit ScriptedTransport(Scripted* s) : s_(s) {}
+  HttpResponse post(const std::string& url, const std::string& soapAction,
+                    const std::string&, const std::string& body,
+                    std::int32_t timeoutMs, std::size_t) override {
+    s_->lastUrl = url;
+    s_->lastAction = soapAction;
+    s_->lastBody = body;
+    s_->lastTimeout = timeoutMs;
+    return s_->reply;
+  }
+  std::string get(const std::string& url, std::int32_t, std::size_t) override {
+    s_->lastGet = url;
+    return testing::fixture("rpc_literal.wsdl");
+  }
+
+ private:
+  Scripted* s_;
+};
+
+const char* kSumReply =
+    "<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/'>"
+    "<e:Body><m:sumResponse xmlns:m='urn:Lit'><return>r</return>"
+    "<total>3</total></m:sumResponse></e:Body></e:Envelope>";
+
+TEST(SoapClientTest, RepliesWithoutUsableBody) {
+  struct Case {
+    long status;
+    const char* reason;
+    std::string body;
+    const char* message;
+  } cases[] = {
+      {200, "OK", "", "sent an empty reply (HTTP 200 OK)"},
+      {202, "Accepted", "", "sent an empty reply (HTTP 202 Accepted)"},
+      {404, "Not Found", "", "answered HTTP 404 Not Found"},
+      // A well-formed reply under an error status is not taken as success.
+      {503, "Service Unavailable", kSumReply,
+       "answered HTTP 503 Service Unavailable"},
+  };
+  for (const Case& k : cases) {
+    Scripted s;
+    s.reply.status = k.status;
+    s.reply.reason = k.reason;
+    s.reply.body = k.body;
+    auto c = createClientWithTransport(std::make_unique<ScriptedTransport>(&s));
+    c->mssoapinit("\"http://calc.example/desc?wsdl\"");
+    EXPECT_EQ(s.lastGet, "http://calc.example/desc?wsdl");
+    Argument values = std::vector<double>{1};
+    Argument total = 0.0;
+    try {
+      c->call("sum", {&values, &total});
+      ADD_FAILURE() << k.message;
+    } catch (const SoapError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "The server at http://127.0.0.1:9/soap11 " +
+                    std::string(k.message));
+    }
+    EXPECT_EQ(std::get<double>(total), 0.0);
+    EXPECT_EQ(c->faultstring(), "");
+  }
+}
+
+TEST(SoapClientTest, PassesEndpointActionAndTimeout) {
+  Scripted s;
+  s.reply.status = 200;
+  s.reply.body = kSumReply;
+  auto c = createClientWithTransport(std::make_unique<ScriptedTransport>(&s));
+  c->mssoapinit("http://calc.example/desc?wsdl");
+  c->ConnectorProperty("Timeout", 6000000);
+  Argument values = std::vector<double>{1, 2};
+  Argument total = 0.0;
+  EXPECT_EQ(c->call("sum", {&values, &total}), "r");
+  EXPECT_EQ(std::get<double>(total), 3.0);
+  EXPECT_EQ(s.lastUrl, "http://127.0.0.1:9/soap11");
+  EXPECT_EQ(s.lastAction, "");
+  EXPECT_EQ(s.lastTimeout, 6000000);
+  EXPECT_NE(s.lastBody.find("<values><item>1</item><item>2</item></values>"),
+            std::string::npos);
+}
+
+TEST(SoapClientTest, CallWithoutDescription) {
+  Scripted s;
+  auto c = createClientWithTransport(std::make_unique<ScriptedTransport>(&s));
+  Argument a = 0.0;
+  try {
+    c->call("sum", {&a});
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_STREQ(e.what(),
+                 "No service description is loaded (mssoapinit was not called)");
+  }
+  EXPECT_THROW(c->ConnectorProperty("Timeout", -1), SoapError);
+}
+
+}  // namespace
+}  // namespace soap
