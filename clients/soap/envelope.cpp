@@ -295,12 +295,14 @@ class ResponseReader {
       }
       default: {
         std::vector<double> values;
+        if (t_.isSparse(n)) sparse(p);
         if (t_.firstChild(n) != kNone) {
           std::size_t count = 0;
           for (Index c = t_.firstChild(n); c != kNone; c = t_.next(c)) ++count;
           values.reserve(count);
           std::size_t k = 0;
           for (Index c = t_.firstChild(n); c != kNone; c = t_.next(c), ++k) {
+            if (t_.isSparse(c)) sparse(p);
             const Index item = deref(c);
             if (t_.isNil(item))
               throw SoapError("item " + std::to_string(k) + " of '" + p.name +
@@ -332,6 +334,13 @@ class ResponseReader {
   }
 
  private:
+  // Values placed by offset or position would land at the wrong index if
+  // read in order; such arrays are refused rather than misread.
+  [[noreturn]] void sparse(const Parameter& p) {
+    throw SoapError("the response sends '" + p.name +
+                    "' as a partial or sparse array (SOAP-ENC:offset or "
+                    "SOAP-ENC:position), which is not supported");
+  }
   [[noreturn]] void notScalar(const Parameter& p) {
     throw SoapError("the response holds an array for '" + p.name +
                     "', where a single number is expected");

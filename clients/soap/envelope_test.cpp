@@ -143,6 +143,11 @@ TEST_F(RpcEncodedTest, BadOrUnexpectedRepliesLeaveEveryArgumentAlone) {
        "<calcResponse><scale><item>1</item></scale></calcResponse>",
        "holds an array for 'scale'"},
       {"empty body", "", "Body is empty"},
+      {"sparse array",
+       "<calcResponse xmlns:enc='http://schemas.xmlsoap.org/soap/encoding/'>"
+       "<scale>7</scale><outGrid1><item enc:position='[2]'>1</item>"
+       "</outGrid1></calcResponse>",
+       "partial or sparse array"},
   };
   for (const Case& c : cases) {
     std::string reply =

@@ -71,6 +71,10 @@ struct MessageTree::Builder {
                  std::strcmp(reinterpret_cast<const char*>(a[2]), kXsiNs) == 0) {
         std::string_view v = std::string_view(value, len);
         n.nil = v == "true" || v == "1";
+      } else if ((std::strcmp(name, "offset") == 0 ||
+                  std::strcmp(name, "position") == 0) &&
+                 std::strcmp(reinterpret_cast<const char*>(a[2]), kSoapEncNs) == 0) {
+        n.sparse = true;
       }
     }
     nodes.push_back(n);

@@ -3,7 +3,8 @@
 // one buffer, so that a reply with millions of array items is read in time
 // and memory linear in its size and without a node allocation per item.
 // It keeps what decoding a response needs (names, namespaces, text, and
-// the id, href and xsi:nil attributes), nothing else.
+// the id, href and xsi:nil attributes, and whether an array is sparse),
+// nothing else.
 #ifndef OROVELA_CLIENTS_SOAP_MESSAGE_TREE_H_
 #define OROVELA_CLIENTS_SOAP_MESSAGE_TREE_H_
 
@@ -52,6 +53,9 @@ class MessageTree {
     return attr(nodes_[n].hrefBegin, nodes_[n].hrefLen);
   }
   bool isNil(Index n) const { return nodes_[n].nil; }
+  // True for an element carrying SOAP-ENC:offset or SOAP-ENC:position (a
+  // partially transmitted or sparse array, or an item of one).
+  bool isSparse(Index n) const { return nodes_[n].sparse; }
   std::size_t size() const { return nodes_.size(); }
 
  private:
@@ -69,6 +73,7 @@ class MessageTree {
     std::uint32_t hrefBegin = 0;
     std::int32_t hrefLen = -1;
     bool nil = false;
+    bool sparse = false;
   };
   struct Builder;
 
