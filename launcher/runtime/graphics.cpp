@@ -923,7 +923,8 @@ Value childrenOf(Object& o) {
     }
   }
   if (out.empty()) return Value();
-  return Value::matrix(out.size(), 1, std::move(out));
+  std::size_t n = out.size();
+  return Value::matrix(n, 1, std::move(out));
 }
 
 Value currentFigure() {

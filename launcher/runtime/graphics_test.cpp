@@ -26,6 +26,14 @@ namespace {
 
 std::vector<double> reals(const Value& v) { return v.reals(); }
 
+// Element by element, to rounding.
+void expectNear(const Value& got, const std::vector<double>& want) {
+  ASSERT_EQ(got.numel(), want.size()) << describe(got);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(got.at(i), want[i], 1e-9) << describe(got);
+  }
+}
+
 // The tests run on a 1280 x 1024 screen at 96 dpi: 1 point = 4/3 pixels.
 TEST(Root, ScreenSizeFollowsTheRootsUnits) {
   EXPECT_EQ(reals(get(0, "ScreenSize")), (std::vector<double>{1, 1, 1280, 1024}));
@@ -83,12 +91,11 @@ TEST(Properties, ChangingUnitsKeepsTheGeometry) {
   double b = uicontrol(f, {{"Units", "points"},
                            {"Position", Value::row({30, 15, 75, 30})}});
   set(b, "Units", Value("normalized"));
-  EXPECT_EQ(reals(get(b, "Position")),
-            (std::vector<double>{0.1, 0.2, 0.25, 0.4}));
+  expectNear(get(b, "Position"), {0.1, 0.2, 0.25, 0.4});
   // Normalized objects follow their figure.
   set(f, "Position", Value::row({200, 400, 800, 200}));
   set(b, "Units", Value("pixels"));
-  EXPECT_EQ(reals(get(b, "Position")), (std::vector<double>{80, 40, 200, 80}));
+  expectNear(get(b, "Position"), {80, 40, 200, 80});
   // Font sizes read in their FontUnits.
   set(b, "FontSize", Value(12.0));
   set(b, "FontUnits", Value("pixels"));
@@ -306,6 +313,7 @@ struct Question {
                            {"Position", Value::row({120, 7, 60, 20})},
                            {"String", "CD-ROM"},
                            {"Callback", "onClick; uiresume(gcf)"}});
+    for (double h : findobj(fig)) set(h, "HandleVisibility", Value("callback"));
     set(fig, {{"WindowStyle", "modal"}, {"Visible", "on"}});
     drawnow();
   }
@@ -316,7 +324,7 @@ struct Question {
 };
 
 std::string find(const std::string& title) {
-  return "xdotool search --sync --onlyvisible --name '^" + title + "$'";
+  return "timeout 15 xdotool search --sync --onlyvisible --name '^" + title + "$'";
 }
 
 TEST(Events, ReturnAndSpaceGoToTheFigureAndNeverClickTheButton) {
@@ -432,7 +440,7 @@ unsigned long pixelAt(int x, int y) {
 
 TEST(Drawing, ImagesUseTheColormapAndTextSitsOnItsAnchor) {
   // A 300 x 150 pixel window whose top-left corner is at (100, 100).
-  double f = figure({{"Visible", "off"}, {"Name", "Drawing"},
+  double f = figure({{"Visible", "off"}, {"Name", "Drawing"}, {"NumberTitle", "off"},
                      {"Position", Value::row({100, 1024 - 100 - 150, 300, 150})},
                      {"Color", Value::row({0.8, 0.8, 0.8})}});
   // Icon axes at (10, 10) from the bottom-left, 40 x 40 pixels, of a 2 x 2
