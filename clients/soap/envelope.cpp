@@ -104,6 +104,8 @@ class RequestWriter {
 
   // Element names: "ns1:" when the element is in the wrapper's namespace,
   // a local declaration for any other namespace.
+  // An unqualified element inside one that declared a default namespace
+  // undeclares it.
   void openTag(const std::string& name, const std::string& ns) {
     out_ += '<';
     if (!ns.empty() && ns == op_.requestElement.ns) out_ += "ns1:";
@@ -112,6 +114,8 @@ class RequestWriter {
       out_ += " xmlns=\"";
       appendEscaped(out_, ns);
       out_ += '"';
+    } else if (ns.empty() && insideDefaultNs_) {
+      out_ += " xmlns=\"\"";
     }
   }
   void closeTag(const std::string& name, const std::string& ns) {
@@ -206,12 +210,14 @@ class RequestWriter {
     } else {
       out_ += '>';
       const std::string item = p.type.itemName.empty() ? "item" : p.type.itemName;
+      insideDefaultNs_ = !p.ns.empty() && p.ns != op_.requestElement.ns;
       for (double x : *v) {
         openTag(item, p.type.itemNs);
         out_ += '>';
         appendWireDouble(out_, x);
         closeTag(item, p.type.itemNs);
       }
+      insideDefaultNs_ = false;
     }
     closeTag(p.name, p.ns);
   }
@@ -219,6 +225,7 @@ class RequestWriter {
   const CallPlan& plan_;
   const Operation& op_;
   std::string out_;
+  bool insideDefaultNs_ = false;
 };
 
 // ---------------------------------------------------------------------------

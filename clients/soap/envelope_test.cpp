@@ -244,5 +244,44 @@ TEST(DocLiteralTest, OutValuesTakeTheArgumentsKind) {
   EXPECT_EQ(std::get<double>(args[3]), 3.0);
 }
 
+// A parameter element from another schema, holding unqualified items:
+// the items must not fall into the default namespace declared for it.
+TEST(DocLiteralTest, ForeignNamespaceParameterWithUnqualifiedItems) {
+  const std::string wsdl = R"(<w:definitions
+      xmlns:w="http://schemas.xmlsoap.org/wsdl/"
+      xmlns:sp="http://schemas.xmlsoap.org/wsdl/soap/"
+      xmlns:x="http://www.w3.org/2001/XMLSchema"
+      xmlns:a="urn:A" xmlns:b="urn:B" targetNamespace="urn:A">
+    <w:types>
+      <x:schema targetNamespace="urn:A" elementFormDefault="qualified">
+        <x:element name="op"><x:complexType><x:sequence>
+          <x:element ref="b:vals"/>
+        </x:sequence></x:complexType></x:element>
+      </x:schema>
+      <x:schema targetNamespace="urn:B">
+        <x:complexType name="Arr"><x:sequence>
+          <x:element name="item" type="x:double" maxOccurs="unbounded"/>
+        </x:sequence></x:complexType>
+        <x:element name="vals" type="b:Arr"/>
+      </x:schema>
+    </w:types>
+    <w:message name="in"><w:part name="parameters" element="a:op"/></w:message>
+    <w:portType name="P"><w:operation name="op"><w:input message="a:in"/></w:operation></w:portType>
+    <w:binding name="B" type="a:P"><sp:binding style="document"/>
+      <w:operation name="op"><w:input><sp:body use="literal"/></w:input></w:operation>
+    </w:binding>
+    <w:service name="S"><w:port name="p" binding="a:B"><sp:address location="http://h/"/></w:port></w:service>
+  </w:definitions>)";
+  ServiceDescription desc = parseWsdl(wsdl);
+  const Operation& op = desc.operations.at("op");
+  ASSERT_TRUE(op.problem.empty()) << op.problem;
+  std::vector<Argument> args{std::vector<double>{1}};
+  EXPECT_EQ(buildRequest(planCall(op, refs(args))),
+            kXmlDecl + kEnvOpen +
+                "><SOAP-ENV:Body><ns1:op xmlns:ns1=\"urn:A\"><vals "
+                "xmlns=\"urn:B\"><item xmlns=\"\">1</item></vals></ns1:op>" +
+                kClose);
+}
+
 }  // namespace
 }  // namespace soap

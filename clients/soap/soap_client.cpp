@@ -56,7 +56,14 @@ class SoapClientImpl final : public SoapClient {
 
   void mssoapinit(const std::string& wsdlLocation) override {
     description_.reset();
+    // Blanks around the location (as a command line may leave them) are
+    // dropped, then one pair of enclosing quotes.
     std::string location = wsdlLocation;
+    while (!location.empty() && (location.back() == ' ' || location.back() == '\t'))
+      location.pop_back();
+    location.erase(0, location.find_first_not_of(" \t") == std::string::npos
+                          ? location.size()
+                          : location.find_first_not_of(" \t"));
     if (location.size() >= 2 && location.front() == '"' &&
         location.back() == '"')
       location = location.substr(1, location.size() - 2);

@@ -84,7 +84,8 @@ TEST(SoapClientTest, PassesEndpointActionAndTimeout) {
   s.reply.status = 200;
   s.reply.body = kSumReply;
   auto c = createClientWithTransport(std::make_unique<ScriptedTransport>(&s));
-  c->mssoapinit("http://calc.example/desc?wsdl");
+  c->mssoapinit(" \"http://calc.example/desc?wsdl\" ");
+  EXPECT_EQ(s.lastGet, "http://calc.example/desc?wsdl");
   c->ConnectorProperty("Timeout", 6000000);
   Argument values = std::vector<double>{1, 2};
   Argument total = 0.0;
