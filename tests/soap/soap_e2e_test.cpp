@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -25,6 +26,9 @@ testing::CalcServer* server = nullptr;
 class ServerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The server is on loopback: no proxy from the environment applies.
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     server = new testing::CalcServer(OROVELA_SYSTEM_PYTHON,
                                      CALC_SERVER_SCRIPT);
   }
