@@ -66,8 +66,7 @@ class WsdlReader {
 
   Operation readOperation(const xmlNode* bindingOp, const xmlNode* portTypeOp,
                           BindingStyle defaultStyle);
-  bool messageParts(const xmlNode* op, const char* which, const QName& rpcNs,
-                    bool rpc, std::vector<Parameter>* parts, QName* wrapper,
+  bool messageParts(const xmlNode* op, const char* which, bool rpc, std::vector<Parameter>* parts, QName* wrapper,
                     std::string* problem);
 
   const xmlNode* root_;
@@ -313,7 +312,7 @@ bool WsdlReader::sequenceOf(const xmlNode* complexType,
 // For rpc each part is a parameter; for document/literal wrapped the one
 // part's element is the wrapper and its children are the parameters.
 bool WsdlReader::messageParts(const xmlNode* op, const char* which,
-                              const QName& rpcNs, bool rpc,
+                              bool rpc,
                               std::vector<Parameter>* parts, QName* wrapper,
                               std::string* problem) {
   const xmlNode* io = nullptr;
@@ -336,8 +335,7 @@ bool WsdlReader::messageParts(const xmlNode* op, const char* which,
     for (auto* pn : partNodes) {
       Parameter p;
       p.name = attribute(pn, "name").value_or("");
-      p.ns = "";
-      (void)rpcNs;
+      p.ns = "";  // rpc accessors are unqualified
       if (auto type = attribute(pn, "type")) {
         auto q = resolveQName(pn, *type);
         if (q) {
@@ -442,10 +440,10 @@ Operation WsdlReader::readOperation(const xmlNode* bindingOp,
 
   std::vector<Parameter> inputs, outputs;
   QName inWrapper, outWrapper;
-  if (!messageParts(portTypeOp, "input", QName{inputNs, ""}, rpc, &inputs,
-                    &inWrapper, &op.problem) ||
-      !messageParts(portTypeOp, "output", QName{outputNs, ""}, rpc, &outputs,
-                    &outWrapper, &op.problem))
+  if (!messageParts(portTypeOp, "input", rpc, &inputs, &inWrapper,
+                    &op.problem) ||
+      !messageParts(portTypeOp, "output", rpc, &outputs, &outWrapper,
+                    &op.problem))
     return op;
   if (rpc) {
     op.requestElement = QName{inputNs, op.name};

@@ -134,23 +134,6 @@ const xmlNode* nextElement(const xmlNode* node) {
   return nullptr;
 }
 
-const char* attributeRaw(const xmlNode* node, const char* name,
-                         const char* ns) {
-  for (const xmlAttr* a = node->properties; a; a = a->next) {
-    if (std::strcmp(reinterpret_cast<const char*>(a->name), name) != 0)
-      continue;
-    const char* ans =
-        a->ns && a->ns->href ? reinterpret_cast<const char*>(a->ns->href) : "";
-    if (std::strcmp(ans, ns ? ns : "") != 0) continue;
-    const xmlNode* v = a->children;
-    if (!v) return "";
-    if (v->next == nullptr && v->type == XML_TEXT_NODE && v->content)
-      return reinterpret_cast<const char*>(v->content);
-    return nullptr;  // entity references inside: use attributeNs()
-  }
-  return nullptr;
-}
-
 std::optional<std::string> attributeNs(const xmlNode* node, const char* name,
                                        const char* ns) {
   for (const xmlAttr* a = node->properties; a; a = a->next) {
@@ -187,15 +170,6 @@ std::string textContent(const xmlNode* node) {
   std::string out;
   appendText(node, out);
   return out;
-}
-
-std::string_view leafText(const xmlNode* node, std::string& scratch) {
-  const xmlNode* c = node->children;
-  if (!c) return {};
-  if (!c->next && c->type == XML_TEXT_NODE && c->content)
-    return reinterpret_cast<const char*>(c->content);
-  scratch = textContent(node);
-  return scratch;
 }
 
 std::string innerXml(const xmlNode* node) {

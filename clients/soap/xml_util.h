@@ -67,16 +67,10 @@ const xmlNode* nextElement(const xmlNode* node);
 std::optional<std::string> attribute(const xmlNode* node, const char* name);
 std::optional<std::string> attributeNs(const xmlNode* node, const char* name,
                                        const char* ns);
-// Same, without copying; nullptr when absent. Valid while the document is.
-const char* attributeRaw(const xmlNode* node, const char* name,
-                         const char* ns);
 
 // The concatenated text content of `node` (its character data and that of
 // its descendants).
 std::string textContent(const xmlNode* node);
-// Fast path for leaf values: the text of a node whose only child is one
-// text node, without copying. Falls back to `scratch` otherwise.
-std::string_view leafText(const xmlNode* node, std::string& scratch);
 
 // The markup of the children of `node`.
 std::string innerXml(const xmlNode* node);
