@@ -192,8 +192,11 @@ std::unique_ptr<SoapClient> createClientWithTransport(
   return std::make_unique<SoapClientImpl>(std::move(transport), limits);
 }
 
+// Programmatic identifiers are compared without regard to case, as the
+// platform's object registry does.
 std::unique_ptr<SoapClient> createObject(const std::string& progId) {
-  if (progId != "MSSOAP.SoapClient")
+  if (progId.size() != std::strlen("mssoap.soapclient") ||
+      !startsWithNoCase(progId, "mssoap.soapclient"))
     throw SoapError("Unknown programmatic identifier \"" + progId + "\"");
   return createClientWithTransport(makeCurlTransport());
 }

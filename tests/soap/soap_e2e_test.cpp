@@ -416,6 +416,8 @@ TEST(LimitTest, OversizedReplyIsRefused) {
 
 TEST(ClientTest, PropertiesAndOperationNames) {
   EXPECT_THROW(createObject("MSSOAP.SoapClient30"), SoapError);
+  EXPECT_THROW(createObject(""), SoapError);
+  EXPECT_NE(createObject("mssoap.soapclient"), nullptr);
   auto c = clientFor(server->wsdlUrl("rpc-encoded", "normal"));
   EXPECT_THROW(c->ClientProperty("Other", true), SoapError);
   EXPECT_THROW(c->ConnectorProperty("EndPointURL", 1), SoapError);
