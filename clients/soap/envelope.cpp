@@ -43,14 +43,21 @@ class RequestWriter {
   RequestWriter(const CallPlan& plan) : plan_(plan), op_(*plan.op) {}
 
   std::string build() {
+    // One allocation for the whole request: per value at most 24
+    // characters of number plus its tags ("ns1:" prefixes included).
     std::size_t estimate = 1024;
-    for (auto* a : plan_.args) {
-      if (auto* v = std::get_if<std::vector<double>>(a))
-        estimate += v->size() * (op_.encoded ? 40 : 48);
-      else if (auto* s = std::get_if<std::string>(a))
-        estimate += s->size() + 64;
-      else
-        estimate += 96;
+    for (std::size_t i = 0; i < plan_.args.size(); ++i) {
+      const Parameter& p = *plan_.params[i];
+      const Argument* a = plan_.args[i];
+      estimate += 2 * p.name.size() + 128;
+      if (auto* v = std::get_if<std::vector<double>>(a)) {
+        const std::size_t tag = p.type.repeated ? p.name.size()
+                                : p.type.itemName.empty() ? 4
+                                                          : p.type.itemName.size();
+        estimate += v->size() * (24 + 2 * tag + 13);
+      } else if (auto* s = std::get_if<std::string>(a)) {
+        estimate += s->size() + s->size() / 8;
+      }
     }
     out_.reserve(estimate);
     out_ +=
