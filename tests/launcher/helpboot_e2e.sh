@@ -66,14 +66,19 @@ press() {  # press WINDOW KEY
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
   xdotool key --window "$1" "$2" 2>/dev/null || xdotool key "$2"
 }
-# Buttons sit 7 pt above the bottom edge, 20 pt high; the middle (or only)
-# button is centred, the others are a button width and 7 pt to each side.
-# 60 pt from the centre lies inside the side buttons for any button width
-# from 40 to 106 pt. The display has 96 dpi: 4 px for 3 pt.
-click() {  # click WINDOW left|middle|right
+# Buttons sit 7 pt above the bottom edge, 20 pt high. Of one or three, the
+# middle one is centred and the others are a button width and 7 pt to each
+# side: 60 pt from the centre lies inside them for any button width from 40
+# to 106 pt. Of two, each starts 3.5 pt from the centre: 24 pt from it lies
+# inside for any width of at least 40 pt. The display has 96 dpi: 4 px for
+# 3 pt.
+click() {  # click WINDOW left|middle|right|left-of-two|right-of-two
   geometry "$1"
   local dx=0
-  case $2 in left) dx=-80 ;; right) dx=80 ;; esac
+  case $2 in
+    left) dx=-80 ;; right) dx=80 ;;
+    left-of-two) dx=-32 ;; right-of-two) dx=32 ;;
+  esac
   xdotool mousemove --sync $((X + WIDTH / 2 + dx)) $((Y + HEIGHT - 23))
   sleep 0.1
   xdotool click 1
@@ -223,7 +228,7 @@ case $case_name in
     press "$w" Return
     sleep 0.5
     kill -0 "$app_pid" 2>/dev/null || fail "Return closed a dialog without a default"
-    click "$w" left; finish
+    click "$w" left-of-two; finish
     expect_status ok
     [ "$(cat "$tmp/stdout")" = "[Left]" ] || fail "answer $(cat "$tmp/stdout")"
     [ "$(grep -cxF 'Warning: Default string does not match any button string name.' "$tmp/stderr")" -eq 2 ] ||
