@@ -54,9 +54,9 @@ void circleEvent(SweepState& state) {
   PointRecord* v = lbnd->vertex;
   setEndpoint(state, lbnd->edge, lbnd->side, v);
   setEndpoint(state, rbnd->edge, rbnd->side, v);
-  unlinkHalfEdge(lbnd);
+  unlinkHalfEdge(state, lbnd);
   queueRemove(state, rbnd);
-  unlinkHalfEdge(rbnd);
+  unlinkHalfEdge(state, rbnd);
 
   std::int32_t side = 0;
   if (bot->y > top->y) {

@@ -254,12 +254,15 @@ inline void insertAfter(HalfEdge* lb, HalfEdge* he) {
   lb->right = he;
 }
 
-// Takes he out of the list; the record goes back to its pool lazily, when
-// hashSlot drops its last hash reference.
-inline void unlinkHalfEdge(HalfEdge* he) {
+// Takes he out of the list. A half-edge that no hash slot refers to goes
+// back to its pool at once (nothing else holds an unlinked half-edge: it is
+// out of the queue and the sweep drops it); one that a slot still names
+// goes back lazily, when hashSlot drops its last reference.
+inline void unlinkHalfEdge(SweepState& state, HalfEdge* he) {
   he->left->right = he->right;
   he->right->left = he->left;
   he->edge = deletedMark;
+  if (he->hashRefs == 0) poolGive(state.halfEdgePool, he);
 }
 
 inline PointRecord* leftSiteOf(const SweepState& state, const HalfEdge* he) {

@@ -267,7 +267,7 @@ TEST(EventQueue, RemovingAnUnqueuedElementChangesNothing) {
     EXPECT_EQ(v.refCount, 1);
     EXPECT_EQ(queuePopMin(state), &queued);
     queueRemove(state, &queued);  // popped: keeps its vertex, no longer queued
-    EXPECT_EQ(state.queue.count, 0);
+    EXPECT_TRUE(queueIsEmpty(state));
     EXPECT_EQ(v.refCount, 1);
   });
   EXPECT_TRUE(result.ok());
@@ -323,7 +323,7 @@ TEST(BoundaryList, HashSlotDropsUnlinkedHalfEdgesLazily) {
     EXPECT_EQ(hashSlot(state, -1), nullptr);
     EXPECT_EQ(hashSlot(state, 6), nullptr);
 
-    unlinkHalfEdge(he);
+    unlinkHalfEdge(state, he);
     EXPECT_EQ(he->edge, deletedMark);
     EXPECT_EQ(list.leftEnd->right, list.rightEnd);
     EXPECT_EQ(hashSlot(state, 2), nullptr);
@@ -334,6 +334,12 @@ TEST(BoundaryList, HashSlotDropsUnlinkedHalfEdgesLazily) {
     EXPECT_EQ(hashSlot(state, 3), nullptr);
     EXPECT_EQ(he->hashRefs, 0);
     EXPECT_EQ(newHalfEdge(state, e, 1), he);  // back in the pool
+
+    // One that no slot names goes back as it is unlinked.
+    HalfEdge* unhashed = newHalfEdge(state, e, 0);
+    insertAfter(list.leftEnd, unhashed);
+    unlinkHalfEdge(state, unhashed);
+    EXPECT_EQ(newHalfEdge(state, e, 0), unhashed);
   });
   EXPECT_TRUE(result.ok());
 }
