@@ -23,6 +23,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "mex.h"
 
@@ -35,7 +37,6 @@ struct PointRecord {
   std::int32_t index;     // position in X and Y (from 0); unused for vertices
   std::int32_t refCount;  // holders: edges naming a site, queue entries and
                           // edge endpoints holding a vertex
-  PointRecord* poolNext;  // free-list link while the record is in the pool
 };
 
 // The perpendicular bisector a*x + b*y = c of sites[0] and sites[1]; after
@@ -46,7 +47,6 @@ struct EdgeRecord {
   double c;
   PointRecord* endpoints[2];
   PointRecord* sites[2];
-  EdgeRecord* poolNext;
 };
 
 // An element of the boundary list and, while it has a pending circle event,
@@ -60,7 +60,6 @@ struct HalfEdge {
   PointRecord* vertex;   // vertex of the pending circle event, or null
   double eventY;         // queue key: y of the top of the event's circle
   std::int32_t queueSlot;  // position in the event queue's heap while queued
-  HalfEdge* poolNext;
 };
 
 // The distinguished edge value of an unlinked half-edge. Never read or
@@ -69,11 +68,26 @@ inline EdgeRecord deletedMarkRecord{};
 inline EdgeRecord* const deletedMark = &deletedMarkRecord;
 
 // Free list of one record type. poolTake refills an empty list with one
-// block of blockCount records from mxCalloc.
+// block of blockCount records from mxCalloc. A record on the list holds the
+// link to the next one in its first bytes, so the records carry no field
+// for it (a site of the table is a PointRecord too, and stays small).
 template <class Record>
 struct RecordPool {
   Record* freeList = nullptr;
 };
+
+template <class Record>
+inline Record* poolNextOf(const Record* record) {
+  static_assert(std::is_trivially_copyable_v<Record> && sizeof(Record) >= sizeof(Record*));
+  Record* next;
+  std::memcpy(&next, record, sizeof next);
+  return next;
+}
+
+template <class Record>
+inline void setPoolNext(Record* record, Record* next) {
+  std::memcpy(static_cast<void*>(record), &next, sizeof next);
+}
 
 // Beach line from left to right between two sentinels, with a hash of
 // 2 * blockCount slots by x. Slots 0 and hashSize - 1 hold the sentinels for
@@ -162,18 +176,18 @@ inline Record* poolTake(SweepState& state, RecordPool<Record>& pool) {
   if (pool.freeList == nullptr) {
     const std::int32_t s = state.blockCount;
     auto* block = static_cast<Record*>(mxCalloc(static_cast<mwSize>(s), sizeof(Record)));
-    for (std::int32_t i = 0; i + 1 < s; ++i) block[i].poolNext = &block[i + 1];
-    block[s - 1].poolNext = nullptr;
+    for (std::int32_t i = 0; i + 1 < s; ++i) setPoolNext(&block[i], &block[i + 1]);
+    setPoolNext<Record>(&block[s - 1], nullptr);
     pool.freeList = block;
   }
   Record* record = pool.freeList;
-  pool.freeList = record->poolNext;
+  pool.freeList = poolNextOf(record);
   return record;
 }
 
 template <class Record>
 inline void poolGive(RecordPool<Record>& pool, Record* record) {
-  record->poolNext = pool.freeList;
+  setPoolNext(record, pool.freeList);
   pool.freeList = record;
 }
 

@@ -39,7 +39,7 @@ SweepState stateFor(std::int64_t n) {
 }
 
 PointRecord site(double x, double y, std::int32_t index = 0) {
-  return PointRecord{x, y, index, 0, nullptr};
+  return PointRecord{x, y, index, 0};
 }
 
 TEST(BlockCount, IsTruncatedRootOfNPlusFour) {
