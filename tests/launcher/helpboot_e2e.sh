@@ -206,6 +206,26 @@ case $case_name in
     expect_es "$internet"; expect_en "$internet"
     [ ! -e "$tmp/missing" ] || fail "the missing directory appeared" ;;
 
+  short_temporal)
+    # Line 3 missing: it reads as the end-of-file value, which is refused as
+    # a help location before the settings are touched.
+    printf '%s\r\n%s\r\n' "$cdrom" "$line2" >"$work/TEMPORAL"
+    run_choice click_action right
+    expect_status fail; expect_stderr "TEMPORAL must hold three lines"
+    expect_untouched ES.mat EN.mat; expect_no_script ;;
+  icons_from_workdir)
+    # A copy of the program with no icon file beside it finds the one in
+    # the working directory.
+    mkdir "$tmp/bin"; cp "$HELPBOOT" "$tmp/bin/helpboot"
+    cp "$(dirname "$HELPBOOT")/dialogicons.mat" "$work/"
+    HELPBOOT=$tmp/bin/helpboot run_choice click_action middle
+    expect_status ok; expect_es "$cdrom"; expect_en "$cdrom"; expect_script ;;
+  no_icons)
+    mkdir "$tmp/bin"; cp "$HELPBOOT" "$tmp/bin/helpboot"
+    start "$tmp/bin/helpboot"; finish
+    expect_status fail; expect_stderr "dialogicons.mat"
+    expect_untouched ES.mat EN.mat; expect_no_script ;;
+
   # --- the dialog on its own, through the probe ---------------------------
   probe_one_input)
     start "$QUESTDLG_PROBE" "Do you want to go on?"
