@@ -57,8 +57,16 @@ finish() {  # waits for the program; its exit status in $status
 find_window() {  # find_window NAME-PATTERN: the id of the mapped window
   timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n1
 }
-geometry() {  # sets X Y WIDTH HEIGHT of window $1
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+geometry() {  # sets X Y WIDTH HEIGHT of window $1, once it has settled
+  # The dialog is centred again after it is mapped: wait for two equal reads.
+  local last= now
+  for _ in $(seq 30); do
+    now=$(xdotool getwindowgeometry --shell "$1")
+    [ "$now" = "$last" ] && break
+    last=$now
+    sleep 0.1
+  done
+  eval "$now"
 }
 press() {  # press WINDOW KEY
   geometry "$1"
