@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "common/testing/client_testing.h"
 
 namespace remcalc {
@@ -167,39 +165,21 @@ TEST(RunClient, FailuresBeforeTheCallDoNotStopTheRun) {
 TEST(RunClient, MissingTemporal) {
   FakeRun run;
   run.configure = respondWithGrid;
-  ClientPlatform platform;
-  platform.directory = run.dir.path();
-  platform.window = &run.window;
-  platform.createObject = [&](const std::string&) {
-    auto client = std::make_unique<FakeSoapClient>(run.log);
-    respondWithGrid(*client);
-    return client;
-  };
-  RemoteOperation operation(smallTable());
-  runClient(operation, "x", platform);
-  EXPECT_EQ(std::get<std::string>(run.log->arguments[0]), "");
-  EXPECT_EQ(testing::lines(run.dir.read("TEMPORAL")),
+  EXPECT_EQ(run.run(smallTable(), std::nullopt),
             (Lines{"1", "2", " 0.25 ", " 3 "}));
+  EXPECT_EQ(std::get<std::string>(run.log->arguments[0]), "");
   EXPECT_TRUE(run.dir.exists("end.txt"));
 }
 
 TEST(RunClient, UnwritableTemporalStillEndsWithTheFlag) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  // A directory in TEMPORAL's place can be neither read nor written, even
+  // by root: every read fails, the writes fail silently.
   FakeRun run;
   run.configure = respondWithGrid;
-  run.dir.write("TEMPORAL", kInput);
-  chmod((run.dir.path() / "TEMPORAL").c_str(), 0444);
-  ClientPlatform platform;
-  platform.directory = run.dir.path();
-  platform.window = &run.window;
-  platform.createObject = [&](const std::string&) {
-    auto client = std::make_unique<FakeSoapClient>(run.log);
-    respondWithGrid(*client);
-    return client;
-  };
-  RemoteOperation operation(smallTable());
-  runClient(operation, "x", platform);
-  EXPECT_EQ(run.dir.read("TEMPORAL"), kInput);
+  std::filesystem::create_directory(run.dir.path() / "TEMPORAL");
+  run.run(smallTable(), std::nullopt);
+  EXPECT_EQ(run.log->method, "OP") << "the call is still made";
+  EXPECT_TRUE(std::filesystem::is_directory(run.dir.path() / "TEMPORAL"));
   EXPECT_TRUE(run.dir.exists("end.txt"));
 }
 

@@ -89,9 +89,9 @@ std::vector<std::string> lines(const std::string& bytes) {
 }
 
 std::vector<std::string> FakeRun::run(const OperationTable& table,
-                                      const std::string& temporal,
+                                      const std::optional<std::string>& temporal,
                                       const std::string& commandLine) {
-  dir.write("TEMPORAL", temporal);
+  if (temporal) dir.write("TEMPORAL", *temporal);
   ClientPlatform platform;
   platform.directory = dir.path();
   platform.window = &window;

@@ -87,10 +87,10 @@ struct FakeRun {
   bool failCreate = false;
   NumberFormat numbers;
 
-  // Runs `table` on TEMPORAL = `temporal`; returns the lines of TEMPORAL
-  // after the run.
+  // Runs `table` on TEMPORAL = `temporal` (nullopt: leave the directory
+  // as it is); returns the lines of TEMPORAL after the run.
   std::vector<std::string> run(const OperationTable& table,
-                               const std::string& temporal,
+                               const std::optional<std::string>& temporal,
                                const std::string& commandLine = "svc.wsdl");
 };
 
