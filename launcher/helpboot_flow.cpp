@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 
 #include "badgewin.h"
 #include "questdlg_brenta.h"

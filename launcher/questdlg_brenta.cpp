@@ -1,7 +1,5 @@
 #include "questdlg_brenta.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -77,17 +75,18 @@ std::string programDir() {
 // The icon file "dialogicons.mat" from the working directory; when it is not
 // there, the copy installed beside the program (the host runs the program
 // in its own working directory, which need not hold one).
+// A file that is there but unreadable is an error, never passed over. When
+// neither exists, the load of the working directory's reports it.
 rt::Variables loadIcons() {
   const std::vector<std::string> names{"questIconData", "questIconMap"};
-  try {
-    return rt::load("dialogicons.mat", names);
-  } catch (const rt::RuntimeError&) {
+  const std::string name = "dialogicons.mat";
+  std::error_code ec;
+  if (!std::filesystem::exists(name, ec)) {
     const std::string dir = iconFallbackDir.empty() ? programDir() : iconFallbackDir;
-    const std::string beside = dir + "/dialogicons.mat";
-    std::error_code ec;
-    if (dir.empty() || !std::filesystem::exists(beside, ec)) throw;
-    return rt::load(beside, names);
+    const std::string beside = dir + "/" + name;
+    if (!dir.empty() && std::filesystem::exists(beside, ec)) return rt::load(beside, names);
   }
+  return rt::load(name, names);
 }
 
 const Value& variable(const rt::Variables& vars, const std::string& name) {
@@ -114,10 +113,9 @@ Value blendedColormap(const Value& map, const Value& figColor) {
 // Return or Space in the dialog window: ends the wait with the default when
 // the window has a default button.
 void keyPress() {
-  const double questFig = rt::get(0, "CurrentFigure").isEmpty()
-                              ? -1
-                              : rt::get(0, "CurrentFigure").scalar();
-  if (questFig < 0) return;
+  const Value current = rt::get(0, "CurrentFigure");
+  if (current.isEmpty()) return;
+  const double questFig = current.scalar();
   const Value ch = rt::get(questFig, "CurrentCharacter");
   if (!ch.isText() || ch.text().empty()) return;
   const int asciiVal = static_cast<unsigned char>(ch.text()[0]);

@@ -25,6 +25,7 @@
 // Called by name it must be registered with up to 6 inputs and 1 output.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "runtime.h"
