@@ -23,6 +23,34 @@ inline int compareSites(const PointRecord& p, const PointRecord& q) {
   return 0;
 }
 
+// Fills the site table in site order. The sites are first dealt into
+// buckets of equal y range (the bucket is monotone in y, so no two sites
+// are out of order across buckets) and each bucket is then sorted by the
+// exact order; this gives the order of one sort of the whole table at a
+// fraction of the comparisons, because a bucket holds a handful of sites.
+void fillSortedSites(PointRecord* sites, const double* xs, const double* ys, std::int64_t count,
+                     double yLow, double yHigh) {
+  const auto buckets = static_cast<std::int32_t>(std::max<std::int64_t>(1, count / 8));
+  const double extent = yHigh - yLow;
+  const auto bucketOf = [&](double y) { return bucketIndex((y - yLow) / extent * buckets, buckets); };
+  // ends[b] ends up as the end of bucket b; it is the start of bucket b + 1
+  // while the sites are dealt.
+  auto* ends = static_cast<std::int64_t*>(
+      mxCalloc(static_cast<mwSize>(buckets) + 1, sizeof(std::int64_t)));
+  for (std::int64_t i = 0; i < count; ++i) ++ends[bucketOf(ys[i]) + 1];
+  for (std::int32_t b = 1; b <= buckets; ++b) ends[b] += ends[b - 1];
+  for (std::int64_t i = 0; i < count; ++i) {
+    sites[ends[bucketOf(ys[i])]++] = PointRecord{xs[i], ys[i], static_cast<std::int32_t>(i), 0};
+  }
+  std::int64_t start = 0;
+  for (std::int32_t b = 0; b < buckets; ++b) {
+    std::sort(sites + start, sites + ends[b], [](const PointRecord& p, const PointRecord& q) {
+      return compareSites(p, q) < 0;
+    });
+    start = ends[b];
+  }
+}
+
 bool isThirdArgumentSorted(const mxArray* arg) {
   if (!mxIsChar(arg)) return false;
   char text[7] = {};
@@ -80,27 +108,25 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   const double* xs = mxGetPr(prhs[0]);
   const double* ys = mxGetPr(prhs[1]);
-  state.sites = static_cast<PointRecord*>(mxCalloc(static_cast<mwSize>(n), sizeof(PointRecord)));
-  state.siteCount = count;
   double largest = 0;
+  double yLow = ys[0], yHigh = ys[0];
   for (std::int64_t i = 0; i < count; ++i) {
-    PointRecord& site = state.sites[i];
-    site.x = xs[i];
-    site.y = ys[i];
     // Non-finite coordinates have no place in the plane, and NaN would break
     // the strict order the sort relies on.
-    if (!std::isfinite(site.x) || !std::isfinite(site.y)) {
-      mexErrMsgTxt("X and Y must be finite.");
-    }
-    site.index = static_cast<std::int32_t>(i);
-    site.refCount = 0;
-    largest = std::max(largest, std::max(std::fabs(site.x), std::fabs(site.y)));
+    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) mexErrMsgTxt("X and Y must be finite.");
+    largest = std::max(largest, std::max(std::fabs(xs[i]), std::fabs(ys[i])));
+    yLow = std::min(yLow, ys[i]);
+    yHigh = std::max(yHigh, ys[i]);
   }
 
-  if (!state.presorted) {
-    std::sort(state.sites, state.sites + count, [](const PointRecord& p, const PointRecord& q) {
-      return compareSites(p, q) < 0;
-    });
+  state.sites = static_cast<PointRecord*>(mxCalloc(static_cast<mwSize>(n), sizeof(PointRecord)));
+  state.siteCount = count;
+  if (state.presorted) {
+    for (std::int64_t i = 0; i < count; ++i) {
+      state.sites[i] = PointRecord{xs[i], ys[i], static_cast<std::int32_t>(i), 0};
+    }
+  } else {
+    fillSortedSites(state.sites, xs, ys, count, yLow, yHigh);
   }
 
   for (std::int64_t i = 1; i < count; ++i) {
