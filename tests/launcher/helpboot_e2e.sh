@@ -140,6 +140,8 @@ run_choice() {  # run_choice ACTION ARGS: one run of helpboot answered by ACTION
   local w
   w=$(find_window "$dialog_pattern") || fail "no dialog window"
   [ -n "$w" ] || fail "no dialog window"
+  xprop -id "$w" _NET_WM_NAME | grep -qxF '_NET_WM_NAME(UTF8_STRING) = "Ayuda en línea"' ||
+    fail "title: $(xprop -id "$w" _NET_WM_NAME)"
   "$@" "$w"
   finish
 }
