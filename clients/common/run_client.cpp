@@ -80,6 +80,8 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
     errors.record(ErrorCode::fileNotOpen, removeError.message());
   }
 
+  // Only the creation's own failure ends the run here: an earlier one (a
+  // stale end.txt that could not be deleted) does not.
   std::unique_ptr<soap::SoapClient> component;
   bool created = false;
   attempt(errors, [&] {
@@ -155,7 +157,8 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
     return;
   }
 
-  if (reply.compare(0, 5, "error") == 0 && reply.size() >= 5) {
+  // Case-sensitive; a reply shorter than five characters never matches.
+  if (reply.starts_with("error")) {
     attempt(errors, [&] { finish.errorLine(reply); });
     attempt(errors, [&] { finish.createEnd(); });
     return;
