@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -132,6 +133,9 @@ TEST(NumberForms, ElementCount) {
 TEST(CommaLocale, SeparatorComesFromTheEnvironment) {
   if (std::getenv("REMCALC_COMMA_LOCALE") == nullptr) {
     GTEST_SKIP() << "needs the generated es_ES locale (see CMakeLists.txt)";
+  }
+  if (std::setlocale(LC_ALL, "") == nullptr) {
+    GTEST_SKIP() << "the es_ES locale could not be generated (localedef)";
   }
   NumberFormat numbers = NumberFormat::fromEnvironment();
   ASSERT_EQ(numbers.decimalSeparator(), ',');

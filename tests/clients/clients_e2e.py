@@ -564,10 +564,14 @@ class CommaLocale(ServerTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.locales = tempfile.mkdtemp(prefix="remcalc-locales-")
-        subprocess.run(["localedef", "-i", "es_ES", "-f", "UTF-8",
-                        os.path.join(cls.locales, "es_ES.UTF-8")],
-                       check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        made = subprocess.run(["localedef", "-i", "es_ES", "-f", "UTF-8",
+                               os.path.join(cls.locales, "es_ES.UTF-8")],
+                              stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        if made.returncode != 0:
+            shutil.rmtree(cls.locales, ignore_errors=True)
+            cls.server.stop()
+            raise unittest.SkipTest("localedef cannot generate es_ES.UTF-8")
 
     @classmethod
     def tearDownClass(cls):
