@@ -158,7 +158,9 @@ int mainhg(int argc, const char* const* argv, std::string_view entry,
   int status = 0;
   try {
     callFunction(entry, 0, words);
-  } catch (const RuntimeError& e) {
+  } catch (const std::exception& e) {
+    // A RuntimeError, or a failure of the system under the runtime (memory,
+    // the file system): either ends the run with its message.
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", e.what());
     std::fflush(stderr);

@@ -406,7 +406,9 @@ void convertPosition(Object& o, const std::string& from, const std::string& to) 
   }
   double kx = pixelsPer(from, area.w) / pixelsPer(to, area.w);
   double ky = pixelsPer(from, area.h) / pixelsPer(to, area.h);
-  for (std::size_t i = 0; i < p.size() && i < 4; ++i) {
+  // Text positions are [x y] or [x y z]; z is not a length on the screen.
+  std::size_t lengths = o.type == Type::Text ? 2 : 4;
+  for (std::size_t i = 0; i < p.size() && i < lengths; ++i) {
     p[i] *= (i % 2 == 0) ? kx : ky;
   }
   pos = Value::row(std::move(p));

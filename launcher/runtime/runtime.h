@@ -233,8 +233,9 @@ std::vector<Value> callFunction(std::string_view name, int nout,
 // The program's main loop: makes `table` active, calls `entry` through it
 // with nout 0 and the command-line words argv[1..argc-1] as text inputs, and
 // returns the exit status: 0 when the entry returned, 1 when a RuntimeError
-// ended the run (its message is then printed on stderr with a line end).
-// Every figure still open is deleted before it returns.
+// (or any other std::exception) ended the run; its message is then printed
+// on stderr with a line end. Every figure still open is deleted and every
+// file still open is closed before it returns.
 int mainhg(int argc, const char* const* argv, std::string_view entry,
            FunctionTable& table);
 
