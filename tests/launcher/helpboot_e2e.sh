@@ -209,6 +209,22 @@ case $case_name in
     run_choice click_action right
     expect_status ok
     expect_es "$internet"; expect_en "$internet" Orovela; expect_script ;;
+  es_without_textos)
+    # ES.mat without TEXTOS: one is made with just the two fields, and it
+    # goes on into EN.mat's load, which replaces it with EN.mat's own.
+    octave_run "otra = 1; save('-v6', '$work/ES.mat', 'otra')"
+    run_choice click_action right
+    expect_status ok
+    octave_run "s = load('$work/ES.mat'); assert(isequal(fieldnames(s)', {'TEXTOS'})); T = s.TEXTOS; assert(isequal(fieldnames(T)', {'HelpHome', 'directorioPorDefecto'})); assert(strcmp(T.HelpHome, '$internet') && strcmp(T.directorioPorDefecto, '$work'))"
+    expect_en "$internet"; expect_script ;;
+  working_value_in_settings)
+    # A variable of ES.mat named like a working value replaces that value:
+    # here the working directory recorded in both files.
+    octave_run "load('$work/ES.mat'); pepe = 'D:\otro'; save('-v6', '$work/ES.mat', 'TEXTOS', 'otra', 'pepe')"
+    run_choice click_action middle
+    expect_status ok
+    octave_run "T = load('$work/ES.mat').TEXTOS; assert(strcmp(T.directorioPorDefecto, 'D:\otro')); T = load('$work/EN.mat').TEXTOS; assert(strcmp(T.directorioPorDefecto, 'D:\otro'))"
+    expect_script ;;
   no_script_dir)
     write_temporal "\"$tmp\\missing\""
     run_choice click_action right
