@@ -260,6 +260,19 @@ case $case_name in
     press "$w" Return; finish
     expect_status ok
     [ "$(cat "$tmp/stdout")" = "[Yes]" ] || fail "answer $(cat "$tmp/stdout")" ;;
+  probe_two_and_three_inputs)
+    # Two inputs keep Yes as the default; a third input names the default.
+    start "$QUESTDLG_PROBE" "Save the changes?" "Two"
+    w=$(find_window '^Two$') || fail "no dialog window"
+    press "$w" Return; finish
+    expect_status ok
+    [ "$(cat "$tmp/stdout")" = "[Yes]" ] || fail "answer $(cat "$tmp/stdout")"
+    start "$QUESTDLG_PROBE" "Save the changes?" "Three" "Cancel"
+    w=$(find_window '^Three$') || fail "no dialog window"
+    press "$w" Return; finish
+    expect_status ok
+    [ "$(cat "$tmp/stdout")" = "[Cancel]" ] || fail "answer $(cat "$tmp/stdout")"
+    [ ! -s "$tmp/stderr" ] || fail "stderr: $(cat "$tmp/stderr")" ;;
   probe_one_button)
     start "$QUESTDLG_PROBE" "All done." "Notice" "Understood" "Understood"
     w=$(find_window '^Notice$') || fail "no dialog window"
