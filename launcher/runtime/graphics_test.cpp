@@ -458,7 +458,12 @@ TEST(Drawing, ImagesUseTheColormapAndTextSitsOnItsAnchor) {
   set(f, "Visible", Value("on"));
   Driver d(find("Drawing"));
   d.wait();
-  for (int i = 0; i < 20; ++i) Fl::wait(0.02);
+  // Mapped; now serve the display until the window has been painted (its
+  // colour shows), for at most a few seconds on a busy machine.
+  for (int i = 0; i < 250 && pixelAt(100 + 5, 100 + 5) != 0xCCCCCCu; ++i) {
+    Fl::wait(0.02);
+    XSync(fl_display, False);
+  }
   drawnow();
   XSync(fl_display, False);
   // Image quadrants (window-relative top-left: the axes span x 10..50,
