@@ -447,17 +447,29 @@ class Outcomes(ServerTestCase):
                          ["error: datos insuficientes"])
 
     def test_descriptions_and_reply_forms(self):
-        args = {"header1": "h", "header2": "x", "inVector1": [2],
-                "inVector2": [3]}
-        expected = result_lines("remcalc-TLS",
-                                default_outputs(self.tables["tls"], args))
-        for style, mode in (("rpc-encoded", "normal"), ("rpc-literal", "normal"),
-                            ("doc-literal", "normal"),
-                            ("rpc-encoded", "multiref")):
-            with self.subTest(style + " " + mode):
-                run = self.run_case("remcalc-TLS", self.TLS_IN, style=style,
-                                    mode=mode)
-                self.assertEqual(run.temporal(), expected)
+        # tls (doubles) and ISO_KRIGEADO (32-bit integer counts) in every
+        # binding style, and with a multi-reference reply.
+        krigeado_in = ["h", "x", "KRIGEADO", "1", "2"] + ["0"] * 3 + ["0.5"] \
+            + ["0"] * 4 + ["1", "2", "3", "4", "5", "6", "7"]
+        krigeado_args = dict(
+            {"header1": "h", "header2": "x", "inVector1": [2], "inValue1": 0.5},
+            **{"inVector%d" % k: [] for k in range(2, 9)},
+            **{"inValue%d" % k: k - 1 for k in range(2, 9)})
+        runs = [("remcalc-TLS", "tls", self.TLS_IN,
+                 {"header1": "h", "header2": "x", "inVector1": [2],
+                  "inVector2": [3]}),
+                ("remcalc", "ISO_KRIGEADO", krigeado_in, krigeado_args)]
+        for program, operation, temporal, args in runs:
+            expected = result_lines(
+                program, default_outputs(self.tables[operation], args))
+            for style, mode in (("rpc-encoded", "normal"),
+                                ("rpc-literal", "normal"),
+                                ("doc-literal", "normal"),
+                                ("rpc-encoded", "multiref")):
+                with self.subTest(operation + " " + style + " " + mode):
+                    run = self.run_case(program, temporal, style=style,
+                                        mode=mode)
+                    self.assertEqual(run.temporal(), expected)
 
     def test_quoted_location_of_a_saved_description(self):
         # A path with a blank, quoted, arriving as two arguments joined by
