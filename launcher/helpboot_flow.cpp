@@ -1,6 +1,7 @@
 #include "helpboot_flow.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 
 #include "badgewin.h"
@@ -64,12 +65,13 @@ void setSettings(Workspace& ws, const Value& helpHome) {
 }
 
 // Characters `from`..`to` (1-based, inclusive) of a text, as the host's
-// indexing: an index outside the text is an error.
-std::string columns(const std::string& s, size_t from, size_t to) {
-  if (from < 1 || to > s.size())
-    rt::error("Index exceeds matrix dimensions.");
+// indexing does it: an empty range is an empty text, an index outside the
+// text is an error.
+std::string columns(const std::string& s, std::ptrdiff_t from, std::ptrdiff_t to) {
   if (to < from) return "";
-  return s.substr(from - 1, to - from + 1);
+  if (from < 1 || to > static_cast<std::ptrdiff_t>(s.size()))
+    rt::error("Index exceeds matrix dimensions.");
+  return s.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1));
 }
 
 }  // namespace
@@ -149,12 +151,13 @@ std::vector<Value> helpboot(int, const std::vector<Value>&) {
   rt::save("EN", {{"TEXTOS", ws.get("TEXTOS")}}, "w");
 
   const std::string& disco = ws.text("disco", "installation directory");
-  const std::string script = columns(disco, 2, disco.size() - 1) + "\\orovela.bat";
+  const auto end = static_cast<std::ptrdiff_t>(disco.size());
+  const std::string script = columns(disco, 2, end - 1) + "\\orovela.bat";
   const double out = rt::fopen(script, "w+t");
   ws.set("f", Value(out));
   rt::fprintf(out, R"(@echo off\n)");
   rt::fprintf(out, R"(%s\n)", {Value(columns(disco, 2, 3))});
-  rt::fprintf(out, R"(cd %s\\lib\\bin\\win32"\n)", {Value(columns(disco, 1, disco.size() - 1))});
+  rt::fprintf(out, R"(cd %s\\lib\\bin\\win32"\n)", {Value(columns(disco, 1, end - 1))});
   rt::fprintf(out, R"(..\\..\\..\\orovela.exe\n)");
   rt::fclose(out);
   return {};
