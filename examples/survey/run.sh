@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR OUTDIR: triangulates the example survey points inside
 # Octave with the built sweeptri module and saves the mesh as
-# OUTDIR/survey_mesh.png, the rows as OUTDIR/survey_triangles.txt.
+# OUTDIR/mesh.png, the rows as OUTDIR/triangles.txt.
 # The picture is drawn on a private Xvfb display.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -19,7 +19,7 @@ cd "$out"
   P = load('$here/survey_points.txt');
   x = P(:, 1); y = P(:, 2);
   tic; T = sweeptri(x, y); t = toc;
-  dlmwrite('survey_triangles.txt', T, ' ');
+  dlmwrite('triangles.txt', T, ' ');
   printf('sweeptri: %d points, %d triangles in %.1f ms\n', numel(x), rows(T), 1000 * t);
   graphics_toolkit('fltk');
   f = figure('position', [0 0 1000 900], 'color', 'w');
@@ -29,6 +29,6 @@ cd "$out"
   title(sprintf('Survey points: %d points, %d triangles', numel(x), rows(T)));
   drawnow;
   frame = getframe(f);
-  imwrite(frame.cdata, 'survey_mesh.png');
+  imwrite(frame.cdata, 'mesh.png');
 "
-echo "run.sh: wrote $out/survey_mesh.png and $out/survey_triangles.txt"
+echo "run.sh: wrote $out/mesh.png and $out/triangles.txt"
