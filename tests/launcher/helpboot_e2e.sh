@@ -276,6 +276,7 @@ case $case_name in
   probe_one_button)
     start "$QUESTDLG_PROBE" "All done." "Notice" "Understood" "Understood"
     w=$(find_window '^Notice$') || fail "no dialog window"
+    screenshot "$w" dialog-one-button
     click "$w" middle; finish
     expect_status ok
     [ "$(cat "$tmp/stdout")" = "[Understood]" ] || fail "answer $(cat "$tmp/stdout")" ;;
@@ -284,6 +285,7 @@ case $case_name in
     # window stays until a button is clicked.
     start "$QUESTDLG_PROBE" "Pick one" "Choice" "Left" "Right" "Neither"
     w=$(find_window '^Choice$') || fail "no dialog window"
+    screenshot "$w" dialog-no-default
     press "$w" Return
     sleep 0.5
     kill -0 "$app_pid" 2>/dev/null || fail "Return closed a dialog without a default"
