@@ -13,19 +13,22 @@ namespace {
 using testing::readBytes;
 using testing::ScratchDir;
 using testing::writeBytes;
+using namespace std::string_literals;
 
 const char kInvalidFid[] =
     "Invalid file identifier.  Use fopen to generate a valid file identifier.";
 
 TEST(Fgetl, DropsOnlyTheLineFeedAndGivesMinusOneAtTheEnd) {
   ScratchDir dir;
-  writeBytes("TEMPORAL", "D:\\\r\n\"C:\\Apps\\Orovela\"  \r\nhttp://x\n\nlast");
+  writeBytes("TEMPORAL",
+             "D:\\\r\n\"C:\\Apps\\Orovela\"  \r\nhttp://x\n\nnul\0\0\nlast"s);
   double fid = fopen("TEMPORAL");
   ASSERT_GE(fid, 3);
   EXPECT_EQ(fgetl(fid), Value("D:\\\r"));
   EXPECT_EQ(fgetl(fid), Value("\"C:\\Apps\\Orovela\"  \r"));
   EXPECT_EQ(fgetl(fid), Value("http://x"));
   EXPECT_EQ(fgetl(fid), Value(""));
+  EXPECT_EQ(fgetl(fid), Value("nul\0\0"s));  // zeros stay
   EXPECT_EQ(fgetl(fid), Value("last"));  // no line feed at the end
   EXPECT_EQ(fgetl(fid), Value(-1.0));
   EXPECT_EQ(fgetl(fid), Value(-1.0));

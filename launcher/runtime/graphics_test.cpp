@@ -16,6 +16,7 @@
 
 // Last: Xlib's macros (None, Status, ...) clash with names in gtest.
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
 
@@ -279,6 +280,7 @@ struct Question {
   FunctionTable table;
   std::vector<std::string> keys;
   std::vector<Value> keyFigures, keyCallbackFigures;
+  std::vector<bool> buttonHadFocus;
   int clicks = 0;
   Value objectDuringClick;
 
@@ -288,6 +290,7 @@ struct Question {
       Value cf = get(0, "CurrentFigure");
       keyFigures.push_back(cf);
       keyCallbackFigures.push_back(gcbf());
+      buttonHadFocus.push_back(dynamic_cast<Fl_Button*>(Fl::focus()) != nullptr);
       keys.push_back(get(cf.scalar(), "CurrentCharacter").text());
       if (keys.back() == "\r" || keys.back() == " ") {
         set(cf.scalar(), "UserData", Value(1.0));
@@ -345,6 +348,8 @@ TEST(Events, ReturnAndSpaceGoToTheFigureAndNeverClickTheButton) {
     // Inside the callback the dialog's hidden handle is seen.
     EXPECT_EQ(q.keyFigures[1], Value(q.fig));
     EXPECT_EQ(q.keyCallbackFigures[1], Value(q.fig));
+    // A focused button would have taken Space/Return as a click.
+    EXPECT_TRUE(q.buttonHadFocus[1]);
     EXPECT_EQ(q.clicks, 0);
     EXPECT_EQ(get(q.fig, "UserData"), Value(1.0));
     EXPECT_TRUE(gcbf().isEmpty());
