@@ -613,7 +613,7 @@ class Window(ServerTestCase):
         run = Run("remcalc-TLS", ["h", "x", "1", "2", "1", "3"],
                   txt=[caption, "Espere un momento..."],
                   location=[self.server.wsdl_url("rpc-encoded", "slow",
-                                                 delay=3)],
+                                                 delay=6)],
                   env={"DISPLAY": os.environ["DISPLAY"]}, background=True)
         self.addCleanup(run.cleanup)
         found = subprocess.run(
