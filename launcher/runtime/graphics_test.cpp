@@ -358,6 +358,9 @@ TEST(Events, ReturnAndSpaceGoToTheFigureAndNeverClickTheButton) {
 
 TEST(Events, AClickSetsCurrentObjectBeforeTheCallbackResumes) {
   Question q("Click");
+  // WindowStyle "modal": FLTK's modal window, which takes all events.
+  ASSERT_NE(Fl::modal(), nullptr);
+  EXPECT_STREQ(Fl::modal()->label(), "Click");
   Watchdog dog(q.fig);
   // CD-ROM: 120..180 x 7..27 points from the bottom-left of a 90 point high
   // window, so its middle is at (200, 97) pixels from the top-left.
