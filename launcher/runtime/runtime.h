@@ -419,7 +419,8 @@ using Variables = std::vector<std::pair<std::string, Value>>;
 Variables load(std::string_view name, const std::vector<std::string>& names);
 
 // Writes `variables` to a MAT-file (".mat" appended as for load). Mode "w"
-// writes a new file holding only these variables. The file keeps the MAT
+// (the only mode; any other is a RuntimeError) writes a new file holding
+// only these variables. The file keeps the MAT
 // version it had when it exists and can be read; a new file is MAT 5,
 // uncompressed. The file is replaced atomically: written beside it under a
 // temporary name, then renamed over it, so an interrupted save leaves the
