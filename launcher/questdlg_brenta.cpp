@@ -318,9 +318,11 @@ std::vector<Value> questdlgBrenta(int nout, const std::vector<Value>& in) {
   const Value oldShowHidden = rt::get(0, "ShowHiddenHandles");
   rt::set(0, "ShowHiddenHandles", Value("on"));
   Value buttonName("");
-  // With hidden handles shown, the window is among the root's children
-  // exactly while it exists.
-  if (rt::isHandle(questFig)) {
+  const Value children = rt::get(0, "Children");
+  const bool stillOpen =
+      children.isReal() && std::find(children.reals().begin(), children.reals().end(),
+                                     questFig) != children.reals().end();
+  if (stillOpen) {
     if (isTrue(rt::get(questFig, "UserData"))) {
       buttonName = defaultLabel;
     } else {
