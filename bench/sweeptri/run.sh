@@ -5,14 +5,17 @@
 #   - in one Octave session, the built sweeptri.mex against Octave's own
 #     delaunay (best of 3 runs below 10^6 points, one run at 10^6);
 #   - on the embedded host, sweeptri against CGAL's Delaunay_triangulation_2
-#     (best of 3, a fresh process per engine and size for the peak memory).
+#     (best of 3, a fresh process per engine and size for the peak memory);
+#   - the sweeptri-points front end as a whole program on the 10^6 uniform
+#     points (binary file in, text rows out).
 # Prints one table. Needs BUILD_DIR built with OROVELA_BUILD_BENCHMARKS=ON;
 # a Release build gives the representative figures.
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 bench=$build/bench/sweeptri/sweeptri_bench
+front=$build/extensions/triangulation/sweeptri-points
 mexdir=$build/mex
-for need in "$bench" "$mexdir/sweeptri.mex"; do
+for need in "$bench" "$front" "$mexdir/sweeptri.mex"; do
   [ -e "$need" ] || { echo "sweeptri bench: $need is not built" >&2; exit 1; }
 done
 tmp=$(mktemp -d)
@@ -49,7 +52,9 @@ for s in $sets; do
   echo "${s%%:*} $("$bench" run cgal "$f")" >> "$tmp/host.txt"
 done
 
-/usr/bin/python3 - "$tmp/octave.txt" "$tmp/host.txt" <<'PY'
+/usr/bin/time -f "%e %M" -o "$tmp/front.txt" "$front" --binary "$tmp/uniform-1000000.bin" "$tmp/rows.txt"
+
+/usr/bin/python3 - "$tmp/octave.txt" "$tmp/host.txt" "$tmp/front.txt" <<'PY'
 import sys
 octave = {}
 for line in open(sys.argv[1]):
@@ -71,4 +76,6 @@ a, b = octave.get(("uniform", 100000)), octave.get(("uniform", 1000000))
 ha, hb = host.get(("uniform", 100000, "sweeptri")), host.get(("uniform", 1000000, "sweeptri"))
 if a and b and ha and hb:
     print(f"growth 10^5 -> 10^6 uniform: Octave {b[2] / a[2]:.1f}x, embedded host {hb[1] / ha[1]:.1f}x (n log n: 12x)")
+wall, kib = open(sys.argv[3]).read().split()
+print(f"sweeptri-points --binary, 10^6 uniform points: {float(wall):.2f} s wall, {int(kib) / 1024:.0f} MiB peak resident")
 PY

@@ -5,15 +5,20 @@
 namespace sweeptri {
 namespace {
 
-// Whether a comes out before b. Comparisons that involve a NaN key are
-// false and fall through to the next part of the key; the heap stays within
-// its array whatever the keys are.
-inline bool comesFirst(const QueueEntry& a, const QueueEntry& b) {
-  if (a.eventY < b.eventY) return true;
-  if (a.eventY > b.eventY) return false;
+// Whether a comes out before b. A NaN key (possible only from input the
+// result is not defined for) orders arbitrarily; the heap stays within its
+// array whatever the keys are.
+[[gnu::noinline]] bool comesFirstOnTie(const QueueEntry& a, const QueueEntry& b) {
   if (a.x < b.x) return true;
   if (a.x > b.x) return false;
   return a.sequence > b.sequence;
+}
+
+// Distinct keys nearly always differ in eventY, so that one test decides
+// (and compiles to a conditional move where the result picks a child).
+inline bool comesFirst(const QueueEntry& a, const QueueEntry& b) {
+  if (a.eventY != b.eventY) [[likely]] return a.eventY < b.eventY;
+  return comesFirstOnTie(a, b);
 }
 
 inline void place(QueueEntry* heap, std::int64_t slot, const QueueEntry& entry) {
@@ -41,7 +46,7 @@ void siftDown(EventQueue& queue, std::int64_t slot, const QueueEntry entry) {
     const std::int64_t end = first + 4 < count ? first + 4 : count;
     std::int64_t child = first;
     for (std::int64_t c = first + 1; c < end; ++c) {
-      if (comesFirst(heap[c], heap[child])) child = c;
+      child = comesFirst(heap[c], heap[child]) ? c : child;
     }
     if (!comesFirst(heap[child], entry)) break;
     place(heap, slot, heap[child]);
