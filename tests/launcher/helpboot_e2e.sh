@@ -225,6 +225,17 @@ case $case_name in
     expect_status ok
     octave_run "T = load('$work/ES.mat').TEXTOS; assert(strcmp(T.directorioPorDefecto, 'D:\otro')); T = load('$work/EN.mat').TEXTOS; assert(strcmp(T.directorioPorDefecto, 'D:\otro'))"
     expect_script ;;
+  latin1_install_dir)
+    # TEMPORAL is in the host's 8-bit code page: a Latin-1 byte of the
+    # installation directory is its own character in the settings files and
+    # the same byte in the script.
+    line2=$(printf '"%s\\instalaci\xf3n"' "$tmp")
+    write_temporal "$line2"
+    mkdir "$(printf '%s/instalaci\xf3n' "$tmp")"
+    script=$(printf '%s/instalaci\xf3n/orovela.bat' "$tmp")
+    run_choice key_action Return
+    expect_status ok; expect_installer ran
+    expect_es "$tmp\\instalación"; expect_en "$tmp\\instalación"; expect_script ;;
   no_script_dir)
     write_temporal "\"$tmp\\missing\""
     run_choice click_action right
