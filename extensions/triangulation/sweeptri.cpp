@@ -33,8 +33,8 @@ void fillSortedSites(PointRecord* sites, const double* xs, const double* ys, std
   const auto buckets = static_cast<std::int32_t>(std::max<std::int64_t>(1, count / 8));
   const double extent = yHigh - yLow;
   const auto bucketOf = [&](double y) { return bucketIndex((y - yLow) / extent * buckets, buckets); };
-  // ends[b] ends up as the end of bucket b; it is the start of bucket b + 1
-  // while the sites are dealt.
+  // ends[b] holds the start of bucket b while the sites are dealt, and its
+  // end afterwards.
   auto* ends = static_cast<std::int64_t*>(
       mxCalloc(static_cast<mwSize>(buckets) + 1, sizeof(std::int64_t)));
   for (std::int64_t i = 0; i < count; ++i) ++ends[bucketOf(ys[i]) + 1];
