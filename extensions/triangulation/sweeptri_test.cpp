@@ -9,6 +9,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,39 @@ TEST(SweeptriResult, HugeAndTinyCoordinatesTriangulateAsAtOrdinaryScale) {
     const auto rows = rowsOrFail(triangulate(scaled.x, scaled.y));
     EXPECT_EQ(rows.size(), reference.size()) << scale;
     for (const Row& r : rows) EXPECT_LT(cross(p, r), 0.0) << scale;
+  }
+}
+
+// Many small sets on a coarse integer lattice (collinear and co-circular
+// runs, duplicates), given in random order with and without "sorted".
+TEST(SweeptriHostileInput, RandomDegenerateSetsStayHarmless) {
+  std::mt19937 random(99);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int wanted = static_cast<int>(random() % 40);
+    const int span = 1 + static_cast<int>(random() % 7);
+    const bool sorted = trial % 2 == 0;  // otherwise duplicates are left out
+    PointSet p;
+    std::set<std::pair<double, double>> seen;
+    for (int i = 0; i < wanted; ++i) {
+      const double x = static_cast<double>(random() % span), y = static_cast<double>(random() % span);
+      if (!sorted && !seen.insert({x, y}).second) continue;
+      p.x.push_back(x);
+      p.y.push_back(y);
+    }
+    const int n = static_cast<int>(p.x.size());
+    const auto result = triangulate(p.x, p.y, sorted);
+    if (!result.ok()) {
+      const std::string& error = *result.error;
+      EXPECT_TRUE(sorted && (error == "x-y data must be unique" ||
+                             error == "Not enough triangles allocated."))
+          << error;
+      continue;
+    }
+    const auto rows = rowsOf(result.outputs[0]);
+    ASSERT_LE(rows.size(), 2 * p.x.size() + 100);
+    for (const Row& r : rows) {
+      for (int v : r) ASSERT_TRUE(v >= 1 && v <= n) << "trial " << trial;
+    }
   }
 }
 
