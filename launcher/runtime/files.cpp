@@ -142,9 +142,9 @@ std::vector<Item> flatten(const std::vector<Value>& args) {
   return items;
 }
 
-std::string formatNumber(const std::string& spec, char conv, double d) {
+std::string formatNumber(const std::string& directive, char conv, double d) {
   char buf[512];
-  std::string fmt = spec;
+  std::string fmt = directive;
   switch (conv) {
     case 'd':
     case 'i':
@@ -176,8 +176,8 @@ std::string formatNumber(const std::string& spec, char conv, double d) {
   return buf;
 }
 
-std::string formatText(const std::string& spec, const std::string& s) {
-  std::string fmt = spec + 's';
+std::string formatText(const std::string& directive, const std::string& s) {
+  std::string fmt = directive + 's';
   int n = std::snprintf(nullptr, 0, fmt.c_str(), s.c_str());
   std::string out(static_cast<std::size_t>(n < 0 ? 0 : n), '\0');
   std::snprintf(out.data(), out.size() + 1, fmt.c_str(), s.c_str());
@@ -266,7 +266,7 @@ std::string render(std::string_view format, const std::vector<Value>& args) {
         continue;
       }
       conversions = true;
-      std::string spec = f.substr(i, j - i);
+      std::string directive = f.substr(i, j - i);
       char conv = f[j];
       i = j;
       if (next >= items.size()) {
@@ -279,12 +279,12 @@ std::string render(std::string_view format, const std::vector<Value>& args) {
       const Item& it = items[next++];
       consumed = true;
       if (conv == 's' || conv == 'c') {
-        out += formatText(spec, it.isText ? it.text : numberAsText(it.number));
+        out += formatText(directive, it.isText ? it.text : numberAsText(it.number));
       } else if (it.isText) {
         // A text under a numeric conversion prints as text.
-        out += formatText(spec, it.text);
+        out += formatText(directive, it.text);
       } else {
-        out += formatNumber(spec, conv, it.number);
+        out += formatNumber(directive, conv, it.number);
       }
     }
     if (!conversions || next >= items.size()) return out;
