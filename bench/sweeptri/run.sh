@@ -3,7 +3,7 @@
 # and 10^6 uniform random points, and 10^6 points on jittered survey
 # lines):
 #   - in one Octave session, the built sweeptri.mex against Octave's own
-#     delaunay (best of 3 runs below 10^6 points, one run at 10^6);
+#     delaunay (best of 3 runs; delaunay runs once at 10^6 points);
 #   - on the embedded host, sweeptri against CGAL's Delaunay_triangulation_2
 #     (best of 3, a fresh process per engine and size for the peak memory);
 #   - the sweeptri-points front end as a whole program on the 10^6 uniform
@@ -36,10 +36,11 @@ octave-cli -q -f -H --eval "
     fid = fopen(sprintf('$tmp/%s-%s.bin', parts{1}, parts{2}), 'r', 'ieee-le');
     xy = fread(fid, [2 Inf], 'double'); fclose(fid);
     x = xy(1, :)'; y = xy(2, :)';
-    runs = 3 - 2 * (numel(x) >= 1e6);
     ts = Inf; td = Inf;
-    for r = 1:runs
+    for r = 1:3
       tic; T = sweeptri(x, y); ts = min(ts, toc);
+    end
+    for r = 1:(3 - 2 * (numel(x) >= 1e6))
       tic; D = delaunay(x, y); td = min(td, toc);
     end
     printf('octave %s %d %d %d %.4f %.4f\n', parts{1}, numel(x), rows(T), rows(D), ts, td);
