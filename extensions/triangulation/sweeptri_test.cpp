@@ -101,6 +101,8 @@ TEST(SweeptriArguments, ChecksRunInOrderWithTheirOwnMessages) {
       {"uint8 text", 1, {x3, y3, Array::uint8Matrix(1, 6, std::vector<std::uint8_t>{'s', 'o', 'r', 't', 'e', 'd'})},
        "Third input parameter must be the string 'sorted'"},
       {"duplicate apart", 1, {column({0, 1, 0.5, 0}), column({0, 0, 1, 0})}, "x-y data must be unique"},
+      {"neighbours, sorted", 1, {column({0, 1, 1, 0.5}), column({0, 0, 0, 1}), Array::text("sorted")},
+       "x-y data must be unique"},
       {"NaN", 1, {column({0, 1, NAN}), y3}, "X and Y must be finite."},
       {"infinity", 1, {x3, column({0, -INFINITY, 1})}, "X and Y must be finite."},
       {"uint8 X", 1, {Array::uint8Matrix(1, 3, std::vector<std::uint8_t>{0, 1, 2}), y3},
