@@ -16,7 +16,8 @@ bench=$build/bench/sweeptri/sweeptri_bench
 front=$build/extensions/triangulation/sweeptri-points
 mexdir=$build/mex
 for need in "$bench" "$front" "$mexdir/sweeptri.mex"; do
-  [ -e "$need" ] || { echo "sweeptri bench: $need is not built" >&2; exit 1; }
+  # Skipped, not failed, so that the other benchmarks still run.
+  [ -e "$need" ] || { echo "sweeptri bench skipped: $need is not built" >&2; exit 0; }
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
