@@ -13,18 +13,18 @@ const CALC_SERVICE = 'CalculoRemoto';
 const SOAP_ENC_NS = 'http://schemas.xmlsoap.org/soap/encoding/';
 const CALC_STYLES = ['rpc-encoded', 'rpc-literal', 'doc-literal'];
 
-function calcArg(string $spec): array {
+function calcArg(string $decl): array {
     // "k:role" with k = t (text), d (double), i (int), v (vector); a leading
     // '>' marks an out argument.
-    $out = $spec[0] === '>';
-    if ($out) $spec = substr($spec, 1);
-    [$k, $role] = explode(':', $spec, 2);
+    $out = $decl[0] === '>';
+    if ($out) $decl = substr($decl, 1);
+    [$k, $role] = explode(':', $decl, 2);
     $kinds = ['t' => 'text', 'd' => 'double', 'i' => 'int', 'v' => 'vector'];
     return [$role, $kinds[$k], $out ? 'out' : 'in'];
 }
 
-function calcArgs(string $specs): array {
-    return array_map('calcArg', preg_split('/\s+/', trim($specs)));
+function calcArgs(string $decls): array {
+    return array_map('calcArg', preg_split('/\s+/', trim($decls)));
 }
 
 // Result grids 1..n as out arguments; counts of kind $k ('d' or 'i').
