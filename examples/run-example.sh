@@ -5,7 +5,8 @@
 # workspace's TXT.txt and TEMPORAL in the working directory, the service
 # description's location as the command line), shows the resulting TEMPORAL,
 # then triangulates the example survey points with sweeptri inside Octave
-# and saves a picture of the mesh.
+# and saves a picture of the mesh, and finally runs helpboot on a throw-away
+# installation, answering its dialog on a private X server.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -54,4 +55,8 @@ done
 echo "== sweeptri on the example survey points"
 bash "$root/examples/survey/run.sh" "$build" "$out/survey"
 echo
-echo "Outputs are in $out (the mesh picture: $out/survey/mesh.png)."
+echo "== helpboot on a throw-away installation"
+bash "$root/launcher/run-example.sh" "$build"
+echo
+echo "Outputs are in $out (the mesh picture: $out/survey/mesh.png;"
+echo "the dialog: $out/helpboot/dialog.png)."
