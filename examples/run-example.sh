@@ -47,8 +47,10 @@ for ws in "$root"/examples/clients/*/; do
   echo "-- TEMPORAL before:"
   tr -d '\r' <"$work/TEMPORAL" | sed 's/^/   /'
   (cd "$work" && env -u DISPLAY "$binary" "$wsdl")
-  echo "-- TEMPORAL after (end.txt $( [ -f "$work/end.txt" ] && echo present || echo MISSING )):"
-  tr -d '\r' <"$work/TEMPORAL" | sed 's/^/   /'
+  lines=$(wc -l <"$work/TEMPORAL")
+  echo "-- TEMPORAL after ($lines lines; end.txt $( [ -f "$work/end.txt" ] && echo present || echo MISSING )):"
+  tr -d '\r' <"$work/TEMPORAL" | head -n 24 | sed 's/^/   /'
+  [ "$lines" -le 24 ] || echo "   ... (the rest is in $work/TEMPORAL)"
   echo
 done
 
