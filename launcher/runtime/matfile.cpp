@@ -83,24 +83,6 @@ std::vector<std::uint16_t> toUtf16(const std::string& s) {
   return out;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string fromUtf16(const std::uint16_t* u, std::size_t n) {
   std::string out;
   for (std::size_t i = 0; i < n; ++i) {
@@ -110,7 +92,7 @@ std::string fromUtf16(const std::uint16_t* u, std::size_t n) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00);
       ++i;
     }
-    appendUtf8(out, cp);
+    detail::appendUtf8(out, cp);
   }
   return out;
 }
@@ -183,7 +165,7 @@ Value textOf(const matvar_t* v, std::size_t n) {
     case MAT_T_INT8: {
       std::string s;
       const unsigned char* p = static_cast<const unsigned char*>(v->data);
-      for (std::size_t i = 0; i < n; ++i) appendUtf8(s, p[i]);
+      for (std::size_t i = 0; i < n; ++i) detail::appendUtf8(s, p[i]);
       return Value(std::move(s));
     }
     default:

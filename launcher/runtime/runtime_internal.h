@@ -4,6 +4,7 @@
 #ifndef OROVELA_LAUNCHER_RUNTIME_RUNTIME_INTERNAL_H_
 #define OROVELA_LAUNCHER_RUNTIME_RUNTIME_INTERNAL_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ void closeAllFiles();
 // The file name of a MAT-file: ".mat" appended when the last path element
 // has no extension; backslashes turned into slashes.
 std::string matFileName(std::string_view name);
+
+// Appends the UTF-8 encoding of the code point cp (at most 0x10FFFF).
+void appendUtf8(std::string& out, std::uint32_t cp);
 
 }  // namespace rt::detail
 
