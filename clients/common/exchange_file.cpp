@@ -1,11 +1,19 @@
 #include "common/exchange_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "common/codepage.h"
 
 namespace remcalc {
+
+namespace {
+
+// The block a reader starts with and a writer gathers before writing.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+}  // namespace
 
 LineReader::LineReader(const std::filesystem::path& path, ErrorState& errors)
     : errors_(errors) {
@@ -22,27 +30,75 @@ LineReader::~LineReader() { close(); }
 void LineReader::close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  block_.reset();
+  capacity_ = begin_ = end_ = 0;
 }
 
-bool LineReader::readLine(std::string& line) {
-  int c = file_ != nullptr && !exhausted_ ? std::getc(file_) : EOF;
-  if (c == EOF) {
+bool LineReader::refill() {
+  if (atEof_) return false;
+  if (begin_ > 0) {
+    std::memmove(block_.get(), block_.get() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == capacity_) {
+    const std::size_t grown = capacity_ == 0 ? kBlockBytes : 2 * capacity_;
+    auto bigger = std::make_unique<char[]>(grown);
+    if (end_ > 0) std::memcpy(bigger.get(), block_.get(), end_);
+    block_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  const std::size_t got =
+      std::fread(block_.get() + end_, 1, capacity_ - end_, file_);
+  end_ += got;
+  if (got == 0) atEof_ = true;
+  return got > 0;
+}
+
+bool LineReader::readLine(std::string_view& line) {
+  if (file_ == nullptr || exhausted_ || (begin_ == end_ && !refill())) {
     exhausted_ = true;
     errors_.record(file_ != nullptr ? ErrorCode::inputPastEnd
                                     : ErrorCode::fileNotOpen,
                    "input past end of file");
     return false;
   }
-  std::string text;
-  while (c != EOF && c != '\r' && c != '\n') {
-    text += static_cast<char>(c);
-    c = std::getc(file_);
+  // Invariant: bytes [begin_, end_) are unread and at least one is there;
+  // the first `clean` of them hold no line end.
+  std::size_t clean = 0;
+  while (true) {
+    const char* data = block_.get();
+    std::size_t i = begin_ + clean;
+    while (i < end_ && data[i] != '\r' && data[i] != '\n') ++i;
+    if (i < end_) {
+      // A CR at the very end of the block needs the next byte to tell
+      // whether an LF belongs to it.
+      if (data[i] == '\r' && i + 1 == end_ && !atEof_) {
+        const std::size_t offset = i - begin_;
+        refill();
+        i = begin_ + offset;
+        data = block_.get();
+      }
+      line = std::string_view(data + begin_, i - begin_);
+      std::size_t next = i + 1;
+      if (data[i] == '\r' && next < end_ && data[next] == '\n') ++next;
+      begin_ = next;
+      return true;
+    }
+    clean = i - begin_;
+    if (!refill()) {
+      // The last line ends at the end of the file.
+      line = std::string_view(block_.get() + begin_, end_ - begin_);
+      begin_ = end_;
+      return true;
+    }
   }
-  if (c == '\r') {
-    int next = std::getc(file_);
-    if (next != '\n' && next != EOF) std::ungetc(next, file_);
-  }
-  line = std::move(text);
+}
+
+bool LineReader::readLine(std::string& line) {
+  std::string_view view;
+  if (!readLine(view)) return false;
+  line.assign(view.data(), view.size());
   return true;
 }
 
@@ -52,22 +108,37 @@ LineWriter::LineWriter(const std::filesystem::path& path, ErrorState& errors)
   if (file_ == nullptr) {
     errors_.record(ErrorCode::fileNotOpen,
                    "cannot open \"" + path.string() + "\" for writing");
+  } else {
+    pending_.reserve(kBlockBytes + 64);
   }
 }
 
 LineWriter::~LineWriter() { close(); }
 
-void LineWriter::writeLine(const std::string& text) {
+void LineWriter::writeLine(std::string_view text) {
   if (file_ == nullptr) return;
-  std::fwrite(text.data(), 1, text.size(), file_);
-  std::fwrite("\r\n", 1, 2, file_);
+  pending_.append(text.data(), text.size());
+  pending_.append("\r\n", 2);
+  if (pending_.size() >= kBlockBytes) flush();
+}
+
+void LineWriter::flush() {
+  if (pending_.empty()) return;
+  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) !=
+      pending_.size()) {
+    errors_.record(ErrorCode::fileNotOpen, "cannot finish writing a file");
+  }
+  pending_.clear();
 }
 
 void LineWriter::close() {
-  if (file_ != nullptr && std::fclose(file_) != 0) {
+  if (file_ == nullptr) return;
+  flush();
+  if (std::fclose(file_) != 0) {
     errors_.record(ErrorCode::fileNotOpen, "cannot finish writing a file");
   }
   file_ = nullptr;
+  pending_ = std::string();
 }
 
 void TemporalInput::textLine(std::string& target) {

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error_state.h"
@@ -28,7 +30,9 @@ namespace remcalc {
 inline constexpr std::int32_t kMaxVectorElements = 1 << 24;
 
 // Reads lines of one file. Opened by the constructor; a file that cannot be
-// opened reads nothing.
+// opened reads nothing. The file is read in large blocks and lines are cut
+// out of the block in place, so a line costs no allocation of its own; a
+// line longer than a block grows the block to hold it.
 class LineReader {
  public:
   LineReader(const std::filesystem::path& path, ErrorState& errors);
@@ -41,19 +45,34 @@ class LineReader {
   // was and returns false.
   bool readLine(std::string& line);
 
+  // As readLine, but `line` is a view into the reader's block, valid until
+  // the next read or close().
+  bool readLine(std::string_view& line);
+
   // True once a read has failed: every later read fails the same way.
   bool exhausted() const { return exhausted_; }
 
   void close();
 
  private:
+  // Moves the unread bytes to the front of the block (growing it when they
+  // fill it) and appends what the file has next. False at the end of the
+  // file (or on a read error, which ends the file the same way).
+  bool refill();
+
   std::FILE* file_ = nullptr;
   ErrorState& errors_;
   bool exhausted_ = false;
+  bool atEof_ = false;          // the file has nothing beyond the block
+  std::unique_ptr<char[]> block_;
+  std::size_t capacity_ = 0;
+  std::size_t begin_ = 0;       // first unread byte of the block
+  std::size_t end_ = 0;         // end of the bytes read into the block
 };
 
 // Writes lines of one file, emptied when opened. A file that cannot be
-// opened for writing makes every write fail silently.
+// opened for writing makes every write fail silently. Lines are gathered in
+// a large buffer and reach the file in big writes, the last one at close().
 class LineWriter {
  public:
   LineWriter(const std::filesystem::path& path, ErrorState& errors);
@@ -62,12 +81,15 @@ class LineWriter {
   LineWriter& operator=(const LineWriter&) = delete;
 
   // Writes the bytes of `text` followed by CR LF.
-  void writeLine(const std::string& text);
+  void writeLine(std::string_view text);
   void close();
 
  private:
+  void flush();
+
   std::FILE* file_ = nullptr;
   ErrorState& errors_;
+  std::string pending_;  // lines not yet handed to the file
 };
 
 // What all count lines and value lines of one run share: one line buffer

@@ -37,6 +37,37 @@ TEST(LineReader, LineEnds) {
   for (const Case& c : cases) EXPECT_EQ(readAll(c.bytes), c.lines) << c.name;
 }
 
+// The reader cuts lines out of blocks of 1 MiB: line ends that fall on the
+// edge of a block (a CR as its last byte, its LF in the next one) and lines
+// longer than a block must read as they do anywhere else.
+TEST(LineReader, LinesAcrossBlockEdges) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  for (std::size_t before : {kBlock - 3, kBlock - 2, kBlock - 1, kBlock,
+                             kBlock + 1, 2 * kBlock - 1, 3 * kBlock + 5}) {
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+      std::string first(before, 'a');
+      first[0] = 'x';
+      std::string bytes = first + end + "b\r\n" + "\r\n" + "c";
+      std::vector<std::string> lines = readAll(bytes);
+      ASSERT_EQ(lines.size(), 4u) << before << " bytes before the line end";
+      EXPECT_TRUE(lines[0] == first)
+          << before << " bytes before the line end: a line of "
+          << lines[0].size() << " bytes";
+      EXPECT_EQ(lines[1], "b");
+      EXPECT_EQ(lines[2], "");
+      EXPECT_EQ(lines[3], "c");
+    }
+  }
+  // Many short lines over several blocks.
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300000; ++i) {
+    lines.push_back(std::to_string(i * 7919L));
+    bytes += lines.back() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
+  }
+  EXPECT_EQ(readAll(bytes), lines);
+}
+
 TEST(LineReader, MissingFileFailsEveryRead) {
   TempDir dir;
   ErrorState errors;
@@ -57,6 +88,19 @@ TEST(LineWriter, WritesCrLfAndFailsSilently) {
     writer.writeLine("");
   }
   EXPECT_EQ(dir.read("out"), "a\r\n\r\n");
+  {
+    // More than the writer gathers before a write: every line arrives, in
+    // order.
+    LineWriter writer(dir.path() / "big", errors);
+    std::string expected;
+    for (int i = 0; i < 200000; ++i) {
+      std::string line = std::to_string(i) + std::string(i % 13, '.');
+      writer.writeLine(line);
+      expected += line + "\r\n";
+    }
+    writer.close();
+    EXPECT_EQ(dir.read("big"), expected);
+  }
   LineWriter nowhere(dir.path() / "no" / "such" / "dir", errors);
   nowhere.writeLine("lost");  // no crash, nothing written
   EXPECT_EQ(errors.code, ErrorCode::fileNotOpen);

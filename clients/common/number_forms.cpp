@@ -4,6 +4,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -51,33 +52,56 @@ std::optional<double> NumberFormat::textToDouble(std::string_view text) const {
   while (begin < end && isBlank(text[begin])) ++begin;
   while (end > begin && isBlank(text[end - 1])) --end;
 
-  // Validate the grammar and rewrite it with '.' for the C conversion.
-  std::string plain;
-  plain.reserve(end - begin);
+  // Validate the grammar; from_chars then reads what remains, with the
+  // separator (where there is one) in its '.' spelling.
   std::size_t i = begin;
-  if (i < end && (text[i] == '+' || text[i] == '-')) plain += text[i++];
+  if (i < end && (text[i] == '+' || text[i] == '-')) ++i;
   std::size_t digits = 0;
-  while (i < end && isDigit(text[i])) plain += text[i++], ++digits;
+  while (i < end && isDigit(text[i])) ++i, ++digits;
+  std::size_t separatorAt = std::string_view::npos;
   if (i < end && text[i] == separator_) {
-    plain += '.';
-    ++i;
-    while (i < end && isDigit(text[i])) plain += text[i++], ++digits;
+    separatorAt = i++;
+    while (i < end && isDigit(text[i])) ++i, ++digits;
   }
   if (digits == 0) return std::nullopt;
   if (i < end && (text[i] == 'E' || text[i] == 'e')) {
-    plain += 'e';
     ++i;
-    if (i < end && (text[i] == '+' || text[i] == '-')) plain += text[i++];
+    if (i < end && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t expDigits = 0;
-    while (i < end && isDigit(text[i])) plain += text[i++], ++expDigits;
+    while (i < end && isDigit(text[i])) ++i, ++expDigits;
     if (expDigits == 0) return std::nullopt;
   }
   if (i != end) return std::nullopt;
 
-  char* stop = nullptr;
+  // from_chars takes a leading '-' but not a '+'.
+  if (text[begin] == '+') ++begin;
+  std::string_view number = text.substr(begin, end - begin);
+  char local[64];
+  std::string longer;
+  if (separatorAt != std::string_view::npos && separator_ != '.') {
+    char* copy = local;
+    if (number.size() > sizeof local) {
+      longer.assign(number);
+      copy = longer.data();
+    } else {
+      std::memcpy(local, number.data(), number.size());
+    }
+    copy[separatorAt - begin] = '.';
+    number = std::string_view(copy, number.size());
+  }
+  double value = 0;
+  auto [stop, ec] = std::from_chars(number.data(),
+                                    number.data() + number.size(), value);
+  if (ec == std::errc() && stop == number.data() + number.size()) return value;
+  if (ec != std::errc::result_out_of_range) return std::nullopt;
+
+  // Beyond the range or below it: overflow fails, underflow reads as the
+  // value strtod gives (0 or a subnormal).
+  std::string plain(number);
+  char* last = nullptr;
   errno = 0;
-  double value = strtodC(plain.c_str(), &stop);
-  if (stop != plain.c_str() + plain.size()) return std::nullopt;
+  value = strtodC(plain.c_str(), &last);
+  if (last != plain.c_str() + plain.size()) return std::nullopt;
   if (errno == ERANGE && std::isinf(value)) return std::nullopt;
   return value;
 }
@@ -91,60 +115,207 @@ std::optional<std::int32_t> NumberFormat::textToInteger(
   return static_cast<std::int32_t>(rounded);
 }
 
-std::string NumberFormat::textForm(double x) const {
-  if (std::isnan(x)) return "NaN";
-  if (std::isinf(x)) return x < 0 ? "-Inf" : "Inf";
-  if (x == 0) return "0";
+namespace {
 
-  // d.dddddddddddddde[+-]X: fifteen significant digits, correctly rounded.
-  char buffer[64];
-  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, x,
-                                 std::chars_format::scientific, 14);
-  std::string_view sci(buffer, ptr - buffer);
-  bool negative = sci.front() == '-';
-  if (negative) sci.remove_prefix(1);
-  std::size_t ePos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, ePos)) {
-    if (isDigit(c)) digits += c;
+// |x| rounded to 15 significant digits: the digits without trailing zeros
+// and the decimal exponent of the first one.
+struct FifteenDigits {
+  char digits[17];
+  int count;
+  int exponent;
+};
+
+// Reads the digits and exponent of to_chars' scientific form
+// ("d.ddde+XX").
+void splitScientific(const char* text, const char* end, FifteenDigits& r) {
+  r.count = 0;
+  const char* p = text;
+  for (; p < end && *p != 'e'; ++p) {
+    if (isDigit(*p) && r.count < 17) r.digits[r.count++] = *p;
   }
-  int exponent = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int exponent = 0;
+  bool negative = false;
+  for (++p; p < end; ++p) {
+    if (*p == '-') negative = true;
+    if (isDigit(*p)) exponent = exponent * 10 + (*p - '0');
+  }
+  r.exponent = negative ? -exponent : exponent;
+}
 
-  std::string out = negative ? "-" : "";
-  if (exponent >= 15 || exponent < -4) {
-    out += digits[0];
-    if (digits.size() > 1) {
-      out += separator_;
-      out.append(digits, 1, std::string::npos);
+void dropTrailingZeros(FifteenDigits& r) {
+  while (r.count > 1 && r.digits[r.count - 1] == '0') --r.count;
+}
+
+// REQUIRES: x finite and not zero.
+//
+// The shortest round-trip digits of a normal double decide the rounding
+// without the slower exact conversion: with at most 15 of them they are the
+// 15-digit rounding itself (the double's spacing is finer than that of
+// 15-digit decimals, so no other 15-digit decimal is as close); with 17, or
+// with 16 whose last is not 5, no 15-digit rounding boundary lies between
+// them and the exact value (the shortest form is the closest of its length,
+// and a boundary is itself a 16-digit decimal), so rounding them rounds the
+// value. A 16th digit 5 may be a tie of the shortest form that the exact
+// value is not, and subnormals have too few bits for the argument: both go
+// to the exact conversion.
+// The magnitudes of the plain form (and a little beyond at either end), in
+// exact integer arithmetic: |x| = mantissa * 2^-shift, and the 15 digits are
+// mantissa * 10^p / 2^shift rounded half to even, for the p that puts that
+// quotient in [10^14, 10^15]. The product has at most 53 + 64 bits. False
+// where |x| is outside that range.
+__extension__ typedef unsigned __int128 Wide;
+
+bool fifteenDigitsExact(double m, FifteenDigits& r) {
+  static constexpr std::uint64_t kPow10[] = {
+      1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+      10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+      100000000000ull, 1000000000000ull, 10000000000000ull,
+      100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+      100000000000000000ull, 1000000000000000000ull,
+      10000000000000000000ull};
+  std::uint64_t bits;
+  std::memcpy(&bits, &m, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);
+  if (biased == 0) return false;  // subnormal
+  const int exp2 = biased - 1023;  // 2^exp2 <= m < 2^(exp2 + 1)
+  // floor(exp2 * log10 2): the decimal exponent, or one below it.
+  const int estimate = (exp2 * 78913) >> 18;
+  if (estimate < -5 || estimate > 14) return false;
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) |
+                                 (std::uint64_t{1} << 52);
+  const int shift = 52 - exp2;  // 3 to 69 in this range
+  auto scaled = [&](int p) {
+    const Wide product = static_cast<Wide>(mantissa) * kPow10[p];
+    std::uint64_t q = static_cast<std::uint64_t>(product >> shift);
+    const Wide rest = product & ((Wide{1} << shift) - 1);
+    const Wide half = Wide{1} << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    return q;
+  };
+  int p = 14 - estimate;
+  std::uint64_t n = scaled(p);
+  if (n > kPow10[15]) {
+    if (p == 0) return false;
+    n = scaled(--p);
+  }
+  int exponent = 14 - p;
+  if (n == kPow10[15]) {  // rounded up to the next power of ten
+    n = kPow10[14];
+    ++exponent;
+  }
+  auto written = std::to_chars(r.digits, r.digits + sizeof r.digits, n);
+  r.count = static_cast<int>(written.ptr - r.digits);  // 15
+  r.exponent = exponent;
+  dropTrailingZeros(r);
+  return true;
+}
+
+void fifteenDigits(double x, FifteenDigits& r) {
+  const double m = std::fabs(x);
+  if (fifteenDigitsExact(m, r)) return;
+  char buffer[64];
+  if (m >= std::numeric_limits<double>::min()) {
+    auto shortest = std::to_chars(buffer, buffer + sizeof buffer, m,
+                                  std::chars_format::scientific);
+    splitScientific(buffer, shortest.ptr, r);
+    if (r.count <= 15) return;
+    if (r.count == 17 || r.digits[15] != '5') {
+      const bool up = r.digits[15] >= '5';
+      r.count = 15;
+      if (up) {
+        int k = 14;
+        while (k >= 0 && r.digits[k] == '9') r.digits[k--] = '0';
+        if (k >= 0) {
+          ++r.digits[k];
+        } else {
+          r.digits[0] = '1';
+          r.count = 1;
+          ++r.exponent;
+        }
+      }
+      dropTrailingZeros(r);
+      return;
     }
-    out += 'E';
-    out += exponent < 0 ? '-' : '+';
-    int magnitude = std::abs(exponent);
-    if (magnitude < 10) out += '0';
-    out += std::to_string(magnitude);
+  }
+  // d.dddddddddddddde[+-]X: fifteen significant digits, correctly rounded.
+  auto exact = std::to_chars(buffer, buffer + sizeof buffer, m,
+                             std::chars_format::scientific, 14);
+  splitScientific(buffer, exact.ptr, r);
+  dropTrailingZeros(r);
+}
+
+char* copyText(char* out, const char* text) {
+  while (*text) *out++ = *text++;
+  return out;
+}
+
+}  // namespace
+
+char* NumberFormat::writeTextForm(char* out, double x) const {
+  if (std::isnan(x)) return copyText(out, "NaN");
+  if (std::isinf(x)) return copyText(out, x < 0 ? "-Inf" : "Inf");
+  if (x == 0) return copyText(out, "0");
+
+  FifteenDigits r{};
+  fifteenDigits(x, r);
+  const char* digits = r.digits;
+  const int count = r.count;
+  const int exponent = r.exponent;
+
+  if (x < 0) *out++ = '-';
+  if (exponent >= 15 || exponent < -4) {
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = separator_;
+      std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+      out += count - 1;
+    }
+    *out++ = 'E';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int magnitude = std::abs(exponent);
+    if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
+    *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
   } else if (exponent >= 0) {
-    std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= intDigits) {
-      out += digits;
-      out.append(intDigits - digits.size(), '0');
+    const int intDigits = exponent + 1;
+    if (count <= intDigits) {
+      std::memcpy(out, digits, static_cast<std::size_t>(count));
+      out += count;
+      for (int k = count; k < intDigits; ++k) *out++ = '0';
     } else {
-      out.append(digits, 0, intDigits);
-      out += separator_;
-      out.append(digits, intDigits, std::string::npos);
+      std::memcpy(out, digits, static_cast<std::size_t>(intDigits));
+      out += intDigits;
+      *out++ = separator_;
+      std::memcpy(out, digits + intDigits,
+                  static_cast<std::size_t>(count - intDigits));
+      out += count - intDigits;
     }
   } else {
-    out += '0';
-    out += separator_;
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out += digits;
+    *out++ = '0';
+    *out++ = separator_;
+    for (int k = 0; k < -exponent - 1; ++k) *out++ = '0';
+    std::memcpy(out, digits, static_cast<std::size_t>(count));
+    out += count;
   }
   return out;
 }
 
+char* NumberFormat::writePrintForm(char* out, double x) const {
+  const bool negative = x < 0;  // false for -0 and NaN
+  *out++ = negative ? '-' : ' ';
+  out = writeTextForm(out, negative ? -x : x);
+  *out++ = ' ';
+  return out;
+}
+
+std::string NumberFormat::textForm(double x) const {
+  char buffer[kMaxNumberFormChars];
+  return std::string(buffer, writeTextForm(buffer, x));
+}
+
 std::string NumberFormat::printForm(double x) const {
-  bool negative = x < 0;  // false for -0 and NaN
-  return (negative ? "-" : " ") + textForm(negative ? -x : x) + " ";
+  char buffer[kMaxNumberFormChars];
+  return std::string(buffer, writePrintForm(buffer, x));
 }
 
 std::string integerForm(std::int32_t x) { return std::to_string(x); }

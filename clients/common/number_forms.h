@@ -19,6 +19,10 @@ namespace remcalc {
 // 3.5 -> 4, -2.5 -> -2). Non-finite values pass through.
 double roundHalfEven(double x);
 
+// Room enough for any text form or print form (the longest is about 24
+// characters: a sign, 15 digits, a separator and a three-digit exponent).
+inline constexpr std::size_t kMaxNumberFormChars = 32;
+
 class NumberFormat {
  public:
   explicit NumberFormat(char decimalSeparator = '.')
@@ -56,6 +60,11 @@ class NumberFormat {
   // Print form: a blank for a value that is not negative, "-" otherwise,
   // then the magnitude in text form, then one blank (" 2.5 ", "-2.5 ").
   std::string printForm(double x) const;
+
+  // The same forms written at `out`, which has room for
+  // kMaxNumberFormChars characters; return the end of what was written.
+  char* writeTextForm(char* out, double x) const;
+  char* writePrintForm(char* out, double x) const;
 
  private:
   char separator_;
