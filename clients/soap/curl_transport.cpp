@@ -1,6 +1,7 @@
 // The HTTP transport on libcurl.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "soap/http_transport.h"
@@ -12,10 +13,18 @@ namespace {
 // own limit.
 constexpr long kConnectTimeoutMs = 30000;
 
+// Larger transfer buffers than libcurl's defaults (16 KiB down, 64 KiB up)
+// cut the number of system calls and callbacks for replies and requests of
+// tens of megabytes.
+constexpr long kReceiveBufferBytes = 512 * 1024;
+constexpr long kSendBufferBytes = 2 * 1024 * 1024;
+
 struct Exchange {
+  CURL* curl = nullptr;
   HttpResponse response;
   std::size_t maxBodyBytes = 0;
   bool tooLarge = false;
+  bool reserved = false;
 };
 
 std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
@@ -24,6 +33,19 @@ std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
   if (ex->response.body.size() + bytes > ex->maxBodyBytes) {
     ex->tooLarge = true;
     return 0;  // makes libcurl abort the transfer
+  }
+  if (!ex->reserved) {
+    // One allocation for the whole body where the server announces its
+    // length (bounded by the limit, which a longer body fails anyway), so
+    // that a large reply is not copied again at every doubling.
+    ex->reserved = true;
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(ex->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                          &announced) == CURLE_OK &&
+        announced > 0) {
+      const auto length = static_cast<std::size_t>(announced);
+      ex->response.body.reserve(std::min(length, ex->maxBodyBytes));
+    }
   }
   ex->response.body.append(data, bytes);
   return bytes;
@@ -103,6 +125,7 @@ class CurlTransport final : public HttpTransport {
     if (!curl) throw SoapError("cannot initialise libcurl");
     CURL* c = curl.get();
     Exchange ex;
+    ex.curl = c;
     ex.maxBodyBytes = maxBodyBytes;
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -122,6 +145,8 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kSendBufferBytes);
     if (body) {
       curl_easy_setopt(c, CURLOPT_POST, 1L);
       curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
