@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "soap/soap_client.h"
 #include "soap/xml_util.h"
@@ -17,6 +19,79 @@ namespace soap {
 // Deeper nesting than any SOAP message needs; the parser's own limit is
 // the same.
 constexpr std::size_t kMaxDepth = 256;
+
+namespace {
+
+// Notes the attributes a response decoder asks about: unqualified id and
+// href, xsi:nil, and SOAP-ENC:offset / SOAP-ENC:position.
+template <typename Marks>
+void markAttribute(Marks& marks, std::string_view ns, std::string_view name,
+                   std::string_view value) {
+  if (ns.empty()) {
+    if (name == "id") {
+      marks.id = value;
+      marks.hasId = true;
+    } else if (name == "href") {
+      marks.href = value;
+      marks.hasHref = true;
+    }
+  } else if (name == "nil" && ns == kXsiNs) {
+    marks.nil = value == "true" || value == "1";
+  } else if ((name == "offset" || name == "position") && ns == kSoapEncNs) {
+    marks.sparse = true;
+  }
+}
+
+}  // namespace
+
+void MessageTree::openElement(std::string_view ns, std::string_view local,
+                              const Marks& marks, std::vector<Index>& open) {
+  const Index idx = static_cast<Index>(nodes_.size());
+  Node n;
+  n.ns = ns.data();
+  n.nsLen = static_cast<std::uint32_t>(ns.size());
+  n.local = local.data();
+  n.localLen = static_cast<std::uint32_t>(local.size());
+  n.parent = open.empty() ? kNone : open.back();
+  if (marks.hasId) {
+    n.idBegin = static_cast<std::uint32_t>(attrs_.size());
+    n.idLen = static_cast<std::int32_t>(marks.id.size());
+    attrs_.append(marks.id);
+  }
+  if (marks.hasHref) {
+    n.hrefBegin = static_cast<std::uint32_t>(attrs_.size());
+    n.hrefLen = static_cast<std::int32_t>(marks.href.size());
+    attrs_.append(marks.href);
+  }
+  n.nil = marks.nil;
+  n.sparse = marks.sparse;
+  nodes_.push_back(n);
+  if (n.parent != kNone) {
+    Node& p = nodes_[n.parent];
+    if (p.lastChild != kNone)
+      nodes_[p.lastChild].next = idx;
+    else
+      p.firstChild = idx;
+    p.lastChild = idx;
+  }
+  open.push_back(idx);
+}
+
+void MessageTree::appendText(Index element, const char* data,
+                             std::size_t len) {
+  Node& n = nodes_[element];
+  if (n.textLen == 0) {
+    n.textBegin = static_cast<std::uint32_t>(text_.size());
+  } else if (n.textBegin + n.textLen != text_.size()) {
+    // Text resumed after a child element: move this node's text to the
+    // end so that it stays contiguous.
+    std::string earlier = text_.substr(n.textBegin, n.textLen);
+    n.textBegin = static_cast<std::uint32_t>(text_.size());
+    text_ += earlier;
+  }
+  text_.append(data, len);
+  n.textLen += static_cast<std::uint32_t>(len);
+}
 
 struct MessageTree::Builder {
   MessageTree* tree = nullptr;
@@ -46,47 +121,19 @@ struct MessageTree::Builder {
       b.stop("it holds too many elements");
       return;
     }
-    const Index idx = static_cast<Index>(nodes.size());
-    Node n;
-    n.ns = uri ? reinterpret_cast<const char*>(uri) : "";
-    n.local = reinterpret_cast<const char*>(localname);
-    n.parent = b.open.empty() ? kNone : b.open.back();
+    Marks marks;
     for (int i = 0; i < nbAttributes; ++i) {
       const xmlChar** a = attributes + 5 * i;
       const char* name = reinterpret_cast<const char*>(a[0]);
       const char* value = reinterpret_cast<const char*>(a[3]);
       const auto len = static_cast<std::size_t>(a[4] - a[3]);
-      if (a[2] == nullptr) {
-        std::string& attrs = b.tree->attrs_;
-        if (std::strcmp(name, "id") == 0) {
-          n.idBegin = static_cast<std::uint32_t>(attrs.size());
-          n.idLen = static_cast<std::int32_t>(len);
-          attrs.append(value, len);
-        } else if (std::strcmp(name, "href") == 0) {
-          n.hrefBegin = static_cast<std::uint32_t>(attrs.size());
-          n.hrefLen = static_cast<std::int32_t>(len);
-          attrs.append(value, len);
-        }
-      } else if (std::strcmp(name, "nil") == 0 &&
-                 std::strcmp(reinterpret_cast<const char*>(a[2]), kXsiNs) == 0) {
-        std::string_view v = std::string_view(value, len);
-        n.nil = v == "true" || v == "1";
-      } else if ((std::strcmp(name, "offset") == 0 ||
-                  std::strcmp(name, "position") == 0) &&
-                 std::strcmp(reinterpret_cast<const char*>(a[2]), kSoapEncNs) == 0) {
-        n.sparse = true;
-      }
+      const char* attrNs = reinterpret_cast<const char*>(a[2]);
+      markAttribute(marks, attrNs ? attrNs : "", name,
+                    std::string_view(value, len));
     }
-    nodes.push_back(n);
-    if (n.parent != kNone) {
-      Node& p = nodes[n.parent];
-      if (p.lastChild != kNone)
-        nodes[p.lastChild].next = idx;
-      else
-        p.firstChild = idx;
-      p.lastChild = idx;
-    }
-    b.open.push_back(idx);
+    b.tree->openElement(uri ? reinterpret_cast<const char*>(uri) : "",
+                        reinterpret_cast<const char*>(localname), marks,
+                        b.open);
   }
 
   static void onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -97,19 +144,8 @@ struct MessageTree::Builder {
   static void onText(void* ctx, const xmlChar* ch, int len) {
     Builder& b = of(ctx);
     if (b.open.empty() || len <= 0) return;
-    Node& n = b.tree->nodes_[b.open.back()];
-    std::string& text = b.tree->text_;
-    if (n.textLen == 0) {
-      n.textBegin = static_cast<std::uint32_t>(text.size());
-    } else if (n.textBegin + n.textLen != text.size()) {
-      // Text resumed after a child element: move this node's text to the
-      // end so that it stays contiguous.
-      std::string earlier = text.substr(n.textBegin, n.textLen);
-      n.textBegin = static_cast<std::uint32_t>(text.size());
-      text += earlier;
-    }
-    text.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
-    n.textLen += static_cast<std::uint32_t>(len);
+    b.tree->appendText(b.open.back(), reinterpret_cast<const char*>(ch),
+                       static_cast<std::size_t>(len));
   }
 
   // A DOCTYPE stops the parse at its name, before any internal subset.
@@ -152,6 +188,15 @@ std::string MessageTree::allText(Index n) const {
 }
 
 MessageTree MessageTree::parse(std::string_view data, const std::string& what) {
+  if (data.size() <= static_cast<std::size_t>(INT_MAX)) {
+    if (std::optional<MessageTree> plain = parsePlain(data))
+      return std::move(*plain);
+  }
+  return parseGeneral(data, what);
+}
+
+MessageTree MessageTree::parseGeneral(std::string_view data,
+                                      const std::string& what) {
   if (data.size() > static_cast<std::size_t>(INT_MAX))
     throw SoapError(what + " is too large to be parsed (" +
                     std::to_string(data.size()) + " bytes)");
@@ -209,6 +254,297 @@ MessageTree MessageTree::parse(std::string_view data, const std::string& what) {
   }
   xmlFreeParserCtxt(ctxt);
   if (!error.empty()) throw SoapError(error);
+  return tree;
+}
+
+// ---------------------------------------------------------------------------
+// The plain-form scanner. It accepts a strict subset of XML in which no
+// byte needs translating (no references, no line-end or attribute-value
+// normalisation, ASCII only), so that names, namespace URIs and text are
+// the document's own bytes, and it declines everything else, malformed
+// documents included, for parseGeneral to read or refuse.
+
+namespace {
+
+constexpr std::size_t kMaxPlainName = 1000;
+constexpr std::size_t kMaxPlainValue = std::size_t{1} << 20;
+constexpr std::size_t kMaxPlainText = 10000000;
+constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNs = "http://www.w3.org/2000/xmlns/";
+
+bool isNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isNameChar(char c) {
+  return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+bool isXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+struct MessageTree::Scanner {
+  struct QualifiedName {
+    std::string_view whole, prefix, local;
+  };
+  struct Attribute {
+    QualifiedName name;
+    std::string_view value;
+  };
+  struct Binding {
+    std::string_view prefix, uri;
+  };
+  struct OpenTag {
+    std::string_view name;
+    std::size_t bindingsBefore;
+  };
+
+  const char* p;
+  const char* end;
+  MessageTree& tree;
+  std::vector<Index> open;
+  std::vector<OpenTag> tags;
+  std::vector<Binding> bindings;
+  std::vector<Attribute> attributes;
+
+  void skipSpace() {
+    while (p < end && isXmlSpace(*p)) ++p;
+  }
+
+  bool literal(std::string_view text) {
+    if (static_cast<std::size_t>(end - p) < text.size() ||
+        std::string_view(p, text.size()) != text)
+      return false;
+    p += text.size();
+    return true;
+  }
+
+  bool ncName(std::string_view& name) {
+    const char* start = p;
+    if (p == end || !isNameStart(*p)) return false;
+    ++p;
+    while (p < end && isNameChar(*p)) ++p;
+    name = std::string_view(start, static_cast<std::size_t>(p - start));
+    return true;
+  }
+
+  bool qualifiedName(QualifiedName& q) {
+    const char* start = p;
+    std::string_view first;
+    if (!ncName(first)) return false;
+    if (p < end && *p == ':') {
+      ++p;
+      q.prefix = first;
+      if (!ncName(q.local)) return false;
+    } else {
+      q.prefix = {};
+      q.local = first;
+    }
+    q.whole = std::string_view(start, static_cast<std::size_t>(p - start));
+    return q.whole.size() <= kMaxPlainName;
+  }
+
+  // A quoted attribute value whose bytes stand for themselves.
+  bool quotedValue(std::string_view& value) {
+    if (p == end || (*p != '"' && *p != '\'')) return false;
+    const char quote = *p++;
+    const char* start = p;
+    while (p < end && *p != quote) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (c < 0x20 || c >= 0x7F || c == '<' || c == '&') return false;
+      ++p;
+    }
+    if (p == end) return false;
+    value = std::string_view(start, static_cast<std::size_t>(p - start));
+    ++p;
+    return value.size() <= kMaxPlainValue;
+  }
+
+  // <?xml version="1.0" [encoding="UTF-8"] [standalone="yes|no"] ?>
+  bool declaration() {
+    auto pseudo = [this](std::string_view name, std::string_view& value) {
+      const char* before = p;
+      skipSpace();
+      if (p == before || !literal(name)) return false;
+      skipSpace();
+      if (!literal("=")) return false;
+      skipSpace();
+      return quotedValue(value);
+    };
+    p += 5;  // "<?xml"
+    std::string_view value;
+    if (!pseudo("version", value) || value != "1.0") return false;
+    const char* mark = p;
+    if (pseudo("encoding", value)) {
+      if (value.size() != 5) return false;
+      for (std::size_t i = 0; i < 5; ++i) {
+        char c = value[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != "UTF-8"[i]) return false;
+      }
+      mark = p;
+    } else {
+      p = mark;
+    }
+    if (pseudo("standalone", value)) {
+      if (value != "yes" && value != "no") return false;
+    } else {
+      p = mark;
+    }
+    skipSpace();
+    return literal("?>");
+  }
+
+  std::optional<std::string_view> resolve(std::string_view prefix) const {
+    for (std::size_t i = bindings.size(); i-- > 0;)
+      if (bindings[i].prefix == prefix) return bindings[i].uri;
+    if (prefix.empty()) return std::string_view();
+    return std::nullopt;
+  }
+
+  // At '<' of a start tag.
+  bool startTag() {
+    ++p;
+    QualifiedName name;
+    if (!qualifiedName(name)) return false;
+    attributes.clear();
+    while (true) {
+      const char* before = p;
+      skipSpace();
+      if (p == end) return false;
+      if (*p == '>' || *p == '/') break;
+      if (p == before) return false;
+      Attribute a;
+      if (!qualifiedName(a.name)) return false;
+      skipSpace();
+      if (!literal("=")) return false;
+      skipSpace();
+      if (!quotedValue(a.value)) return false;
+      for (const Attribute& other : attributes)
+        if (other.name.whole == a.name.whole) return false;
+      attributes.push_back(a);
+    }
+    bool empty = false;
+    if (*p == '/') {
+      ++p;
+      if (p == end || *p != '>') return false;
+      empty = true;
+    }
+    ++p;
+
+    const std::size_t bindingsBefore = bindings.size();
+    for (const Attribute& a : attributes) {
+      const bool declaresDefault = a.name.prefix.empty() && a.name.local == "xmlns";
+      if (!declaresDefault && a.name.prefix != "xmlns") continue;
+      if (a.value == kXmlNs || a.value == kXmlnsNs) return false;
+      if (!declaresDefault &&
+          (a.value.empty() || a.name.local == "xml" || a.name.local == "xmlns"))
+        return false;
+      bindings.push_back({declaresDefault ? std::string_view() : a.name.local,
+                          a.value});
+    }
+    if (name.prefix == "xml" || name.prefix == "xmlns") return false;
+    const std::optional<std::string_view> ns = resolve(name.prefix);
+    if (!ns) return false;
+
+    Marks marks;
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      const Attribute& a = attributes[i];
+      if (a.name.prefix.empty()) {
+        if (a.name.local != "xmlns") markAttribute(marks, "", a.name.local, a.value);
+        continue;
+      }
+      if (a.name.prefix == "xmlns") continue;
+      if (a.name.prefix == "xml") return false;
+      const std::optional<std::string_view> attrNs = resolve(a.name.prefix);
+      if (!attrNs) return false;
+      // Two prefixes for one namespace still make one attribute twice.
+      for (std::size_t k = 0; k < i; ++k) {
+        const Attribute& b = attributes[k];
+        if (!b.name.prefix.empty() && b.name.prefix != "xmlns" &&
+            b.name.local == a.name.local && resolve(b.name.prefix) == attrNs)
+          return false;
+      }
+      markAttribute(marks, *attrNs, a.name.local, a.value);
+    }
+
+    if (open.size() >= kMaxDepth ||
+        tree.nodes_.size() >=
+            static_cast<std::size_t>(std::numeric_limits<Index>::max()))
+      return false;
+    tree.openElement(*ns, name.local, marks, open);
+    if (empty) {
+      open.pop_back();
+      bindings.resize(bindingsBefore);
+    } else {
+      tags.push_back({name.whole, bindingsBefore});
+    }
+    return true;
+  }
+
+  // At "</".
+  bool endTag() {
+    p += 2;
+    QualifiedName name;
+    if (!qualifiedName(name) || tags.empty() || name.whole != tags.back().name)
+      return false;
+    skipSpace();
+    if (!literal(">")) return false;
+    open.pop_back();
+    bindings.resize(tags.back().bindingsBefore);
+    tags.pop_back();
+    return true;
+  }
+
+  // Character data up to the next '<'.
+  bool text() {
+    const void* found = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+    if (found == nullptr) return false;
+    const char* lt = static_cast<const char*>(found);
+    if (lt == p) return true;
+    if (static_cast<std::size_t>(lt - p) > kMaxPlainText) return false;
+    for (const char* c = p; c < lt; ++c) {
+      const auto b = static_cast<unsigned char>(*c);
+      if (b >= 0x20 && b < 0x7F) {
+        if (b == '&') return false;
+        if (b == '>' && c - p >= 2 && c[-1] == ']' && c[-2] == ']') return false;
+      } else if (b != '\n' && b != '\t') {
+        return false;
+      }
+    }
+    tree.appendText(open.back(), p, static_cast<std::size_t>(lt - p));
+    p = lt;
+    return true;
+  }
+
+  bool document() {
+    if (end - p >= 6 && std::string_view(p, 5) == "<?xml" && isXmlSpace(p[5]) &&
+        !declaration())
+      return false;
+    skipSpace();
+    if (end - p < 2 || *p != '<' || !isNameStart(p[1]) || !startTag())
+      return false;
+    while (!tags.empty()) {
+      if (!text()) return false;
+      if (end - p < 2) return false;
+      if (p[1] == '/') {
+        if (!endTag()) return false;
+      } else if (!isNameStart(p[1]) || !startTag()) {
+        return false;
+      }
+    }
+    skipSpace();
+    return p == end;
+  }
+};
+
+std::optional<MessageTree> MessageTree::parsePlain(std::string_view data) {
+  MessageTree tree;
+  tree.nodes_.reserve(data.size() / 32);
+  tree.text_.reserve(data.size() / 3);
+  Scanner scanner{data.data(), data.data() + data.size(), tree, {}, {}, {}, {}};
+  if (data.empty() || !scanner.document()) return std::nullopt;
   return tree;
 }
 

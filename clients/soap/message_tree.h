@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,28 @@ class MessageTree {
   // Parses `data` with the same safety rules as parseUntrustedXml (no
   // network, no entity substitution, no DOCTYPE, bounded depth). `what`
   // names the document in error texts. Throws SoapError.
+  //
+  // Documents in the plain form servers send (see parsePlain) are read by a
+  // strict scanner of our own; every other document, and every document the
+  // scanner is unsure of, by libxml2 (parseGeneral). Both give the same
+  // tree for the documents the scanner accepts.
+  // REQUIRES: `data` outlives the tree (names may refer into it).
   static MessageTree parse(std::string_view data, const std::string& what);
+
+  // The general reader alone, on libxml2.
+  static MessageTree parseGeneral(std::string_view data,
+                                  const std::string& what);
+
+  // The scanner alone: the tree of a well-formed document made only of
+  // ASCII characters, with no line-end normalisation to do (no CR inside
+  // the root element, no tab or line end inside attribute values), an
+  // optional XML declaration of version 1.0 in UTF-8, elements and
+  // attributes with ASCII names whose prefixes are all declared, and
+  // character data without references, CDATA sections, comments or
+  // processing instructions; nested at most as deep as parseGeneral allows.
+  // Empty for anything else, including every malformed document: it never
+  // refuses, it only declines.
+  static std::optional<MessageTree> parsePlain(std::string_view data);
 
   MessageTree(MessageTree&&) noexcept;
   MessageTree& operator=(MessageTree&&) noexcept;
@@ -33,10 +55,14 @@ class MessageTree {
   Index root() const { return nodes_.empty() ? kNone : 0; }
   Index firstChild(Index n) const { return nodes_[n].firstChild; }
   Index next(Index n) const { return nodes_[n].next; }
-  std::string_view local(Index n) const { return nodes_[n].local; }
-  std::string_view ns(Index n) const { return nodes_[n].ns; }
+  std::string_view local(Index n) const {
+    return std::string_view(nodes_[n].local, nodes_[n].localLen);
+  }
+  std::string_view ns(Index n) const {
+    return std::string_view(nodes_[n].ns, nodes_[n].nsLen);
+  }
   bool is(Index n, std::string_view ns, std::string_view local) const {
-    return n != kNone && nodes_[n].ns == ns && nodes_[n].local == local;
+    return n != kNone && this->ns(n) == ns && this->local(n) == local;
   }
   // The character data directly inside the element (not its children's).
   std::string_view text(Index n) const {
@@ -62,6 +88,8 @@ class MessageTree {
   struct Node {
     const char* ns = "";
     const char* local = "";
+    std::uint32_t nsLen = 0;
+    std::uint32_t localLen = 0;
     Index parent = kNone;
     Index firstChild = kNone;
     Index lastChild = kNone;
@@ -76,8 +104,20 @@ class MessageTree {
     bool sparse = false;
   };
   struct Builder;
+  struct Scanner;
+
+  // What an element's attributes tell, as both readers find it.
+  struct Marks {
+    std::string_view id, href;
+    bool hasId = false, hasHref = false, nil = false, sparse = false;
+  };
 
   MessageTree() = default;
+  // Appends an element under the innermost open one and opens it.
+  void openElement(std::string_view ns, std::string_view local,
+                   const Marks& marks, std::vector<Index>& open);
+  // Appends character data to the innermost open element.
+  void appendText(Index element, const char* data, std::size_t len);
   std::string_view attr(std::uint32_t begin, std::int32_t len) const {
     return len < 0 ? std::string_view()
                    : std::string_view(attrs_).substr(begin, len);
