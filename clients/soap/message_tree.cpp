@@ -45,42 +45,60 @@ void markAttribute(Marks& marks, std::string_view ns, std::string_view name,
 }  // namespace
 
 void MessageTree::openElement(std::string_view ns, std::string_view local,
-                              const Marks& marks, std::vector<Index>& open) {
+                              const Marks& marks,
+                              std::vector<OpenElement>& open) {
   const Index idx = static_cast<Index>(nodes_.size());
   Node n;
   n.ns = ns.data();
   n.nsLen = static_cast<std::uint32_t>(ns.size());
   n.local = local.data();
   n.localLen = static_cast<std::uint32_t>(local.size());
-  n.parent = open.empty() ? kNone : open.back();
-  if (marks.hasId) {
-    n.idBegin = static_cast<std::uint32_t>(attrs_.size());
-    n.idLen = static_cast<std::int32_t>(marks.id.size());
-    attrs_.append(marks.id);
-  }
-  if (marks.hasHref) {
-    n.hrefBegin = static_cast<std::uint32_t>(attrs_.size());
-    n.hrefLen = static_cast<std::int32_t>(marks.href.size());
-    attrs_.append(marks.href);
+  if (marks.hasId || marks.hasHref) {
+    Refs r;
+    if (marks.hasId) {
+      r.idBegin = static_cast<std::uint32_t>(attrs_.size());
+      r.idLen = static_cast<std::int32_t>(marks.id.size());
+      attrs_.append(marks.id);
+    }
+    if (marks.hasHref) {
+      r.hrefBegin = static_cast<std::uint32_t>(attrs_.size());
+      r.hrefLen = static_cast<std::int32_t>(marks.href.size());
+      attrs_.append(marks.href);
+    }
+    n.refs = static_cast<std::int32_t>(refs_.size());
+    refs_.push_back(r);
   }
   n.nil = marks.nil;
   n.sparse = marks.sparse;
   nodes_.push_back(n);
-  if (n.parent != kNone) {
-    Node& p = nodes_[n.parent];
-    if (p.lastChild != kNone)
-      nodes_[p.lastChild].next = idx;
+  if (!open.empty()) {
+    OpenElement& parent = open.back();
+    if (parent.lastChild != kNone)
+      nodes_[parent.lastChild].next = idx;
     else
-      p.firstChild = idx;
-    p.lastChild = idx;
+      nodes_[parent.index].firstChild = idx;
+    parent.lastChild = idx;
   }
-  open.push_back(idx);
+  open.push_back({idx, kNone});
 }
 
 void MessageTree::appendText(Index element, const char* data,
                              std::size_t len) {
   Node& n = nodes_[element];
-  if (n.textLen == 0) {
+  if (n.textLen == 0 && source_ != nullptr) {
+    // The scanner's text is the document's own bytes: refer to them.
+    n.textOwned = false;
+    n.textBegin = static_cast<std::uint32_t>(data - source_);
+    n.textLen = static_cast<std::uint32_t>(len);
+    return;
+  }
+  if (!n.textOwned) {
+    // Text resumed after a child element: gather both parts in text_.
+    n.textOwned = true;
+    const std::uint32_t begin = static_cast<std::uint32_t>(text_.size());
+    text_.append(source_ + n.textBegin, n.textLen);
+    n.textBegin = begin;
+  } else if (n.textLen == 0) {
     n.textBegin = static_cast<std::uint32_t>(text_.size());
   } else if (n.textBegin + n.textLen != text_.size()) {
     // Text resumed after a child element: move this node's text to the
@@ -96,7 +114,7 @@ void MessageTree::appendText(Index element, const char* data,
 struct MessageTree::Builder {
   MessageTree* tree = nullptr;
   xmlParserCtxtPtr ctxt = nullptr;
-  std::vector<Index> open;
+  std::vector<OpenElement> open;
   bool sawDoctype = false;
   std::string problem;
 
@@ -144,7 +162,7 @@ struct MessageTree::Builder {
   static void onText(void* ctx, const xmlChar* ch, int len) {
     Builder& b = of(ctx);
     if (b.open.empty() || len <= 0) return;
-    b.tree->appendText(b.open.back(), reinterpret_cast<const char*>(ch),
+    b.tree->appendText(b.open.back().index, reinterpret_cast<const char*>(ch),
                        static_cast<std::size_t>(len));
   }
 
@@ -159,8 +177,10 @@ struct MessageTree::Builder {
 
 MessageTree::MessageTree(MessageTree&& o) noexcept
     : nodes_(std::move(o.nodes_)),
+      refs_(std::move(o.refs_)),
       text_(std::move(o.text_)),
       attrs_(std::move(o.attrs_)),
+      source_(o.source_),
       dict_(o.dict_) {
   o.dict_ = nullptr;
 }
@@ -169,8 +189,10 @@ MessageTree& MessageTree::operator=(MessageTree&& o) noexcept {
   if (this != &o) {
     if (dict_) xmlDictFree(static_cast<xmlDictPtr>(dict_));
     nodes_ = std::move(o.nodes_);
+    refs_ = std::move(o.refs_);
     text_ = std::move(o.text_);
     attrs_ = std::move(o.attrs_);
+    source_ = o.source_;
     dict_ = o.dict_;
     o.dict_ = nullptr;
   }
@@ -303,7 +325,7 @@ struct MessageTree::Scanner {
   const char* p;
   const char* end;
   MessageTree& tree;
-  std::vector<Index> open;
+  std::vector<OpenElement> open;
   std::vector<OpenTag> tags;
   std::vector<Binding> bindings;
   std::vector<Attribute> attributes;
@@ -513,7 +535,7 @@ struct MessageTree::Scanner {
         return false;
       }
     }
-    tree.appendText(open.back(), p, static_cast<std::size_t>(lt - p));
+    tree.appendText(open.back().index, p, static_cast<std::size_t>(lt - p));
     p = lt;
     return true;
   }
@@ -542,7 +564,7 @@ struct MessageTree::Scanner {
 std::optional<MessageTree> MessageTree::parsePlain(std::string_view data) {
   MessageTree tree;
   tree.nodes_.reserve(data.size() / 32);
-  tree.text_.reserve(data.size() / 3);
+  tree.source_ = data.data();
   Scanner scanner{data.data(), data.data() + data.size(), tree, {}, {}, {}, {}};
   if (data.empty() || !scanner.document()) return std::nullopt;
   return tree;

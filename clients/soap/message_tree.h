@@ -66,17 +66,29 @@ class MessageTree {
   }
   // The character data directly inside the element (not its children's).
   std::string_view text(Index n) const {
-    return std::string_view(text_).substr(nodes_[n].textBegin,
-                                          nodes_[n].textLen);
+    const Node& node = nodes_[n];
+    if (!node.textOwned)
+      return std::string_view(source_ + node.textBegin, node.textLen);
+    return std::string_view(text_).substr(node.textBegin, node.textLen);
   }
   // The element's own text followed by that of its descendants (not
   // interleaved in document order; meant for leaf-like values).
   std::string allText(Index n) const;
-  bool hasId(Index n) const { return nodes_[n].idLen >= 0; }
-  std::string_view id(Index n) const { return attr(nodes_[n].idBegin, nodes_[n].idLen); }
-  bool hasHref(Index n) const { return nodes_[n].hrefLen >= 0; }
+  bool hasId(Index n) const {
+    return nodes_[n].refs >= 0 && refs_[nodes_[n].refs].idLen >= 0;
+  }
+  std::string_view id(Index n) const {
+    return nodes_[n].refs < 0 ? std::string_view()
+                              : attr(refs_[nodes_[n].refs].idBegin,
+                                     refs_[nodes_[n].refs].idLen);
+  }
+  bool hasHref(Index n) const {
+    return nodes_[n].refs >= 0 && refs_[nodes_[n].refs].hrefLen >= 0;
+  }
   std::string_view href(Index n) const {
-    return attr(nodes_[n].hrefBegin, nodes_[n].hrefLen);
+    return nodes_[n].refs < 0 ? std::string_view()
+                              : attr(refs_[nodes_[n].refs].hrefBegin,
+                                     refs_[nodes_[n].refs].hrefLen);
   }
   bool isNil(Index n) const { return nodes_[n].nil; }
   // True for an element carrying SOAP-ENC:offset or SOAP-ENC:position (a
@@ -85,23 +97,34 @@ class MessageTree {
   std::size_t size() const { return nodes_.size(); }
 
  private:
+  // 48 bytes an element: a reply of 10^6 array items holds 10^6 of them.
   struct Node {
     const char* ns = "";
     const char* local = "";
     std::uint32_t nsLen = 0;
     std::uint32_t localLen = 0;
-    Index parent = kNone;
     Index firstChild = kNone;
-    Index lastChild = kNone;
     Index next = kNone;
+    // In source_ (the document itself) unless textOwned, then in text_.
     std::uint32_t textBegin = 0;
     std::uint32_t textLen = 0;
-    std::uint32_t idBegin = 0;
-    std::int32_t idLen = -1;  // -1: no attribute
-    std::uint32_t hrefBegin = 0;
-    std::int32_t hrefLen = -1;
+    std::int32_t refs = -1;  // index into refs_; -1: neither id nor href
+    bool textOwned = true;
     bool nil = false;
     bool sparse = false;
+  };
+  // The id and href attributes of an element, in attrs_; a length of -1:
+  // no such attribute.
+  struct Refs {
+    std::uint32_t idBegin = 0;
+    std::int32_t idLen = -1;
+    std::uint32_t hrefBegin = 0;
+    std::int32_t hrefLen = -1;
+  };
+  // An element being read, with its last child so far.
+  struct OpenElement {
+    Index index;
+    Index lastChild;
   };
   struct Builder;
   struct Scanner;
@@ -115,7 +138,7 @@ class MessageTree {
   MessageTree() = default;
   // Appends an element under the innermost open one and opens it.
   void openElement(std::string_view ns, std::string_view local,
-                   const Marks& marks, std::vector<Index>& open);
+                   const Marks& marks, std::vector<OpenElement>& open);
   // Appends character data to the innermost open element.
   void appendText(Index element, const char* data, std::size_t len);
   std::string_view attr(std::uint32_t begin, std::int32_t len) const {
@@ -124,8 +147,10 @@ class MessageTree {
   }
 
   std::vector<Node> nodes_;
+  std::vector<Refs> refs_;
   std::string text_;
   std::string attrs_;
+  const char* source_ = nullptr;  // the document, for text not owned
   void* dict_ = nullptr;  // libxml2 dictionary that owns the names
 };
 
