@@ -5,6 +5,7 @@
 #include <libxml/dict.h>
 #include <libxml/xmlerror.h>
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -294,12 +295,35 @@ constexpr std::size_t kMaxPlainText = 10000000;
 constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNs = "http://www.w3.org/2000/xmlns/";
 
-bool isNameStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+// Byte classes of the scanner.
+enum : unsigned char {
+  kNameStart = 1,  // may begin a name: ASCII letters and '_'
+  kNameChar = 2,   // may continue one: those, digits, '-' and '.'
+  kPlainText = 4,  // stands for itself in character data
+  kPlainValue = 8, // stands for itself in an attribute value (quotes aside)
+};
+
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0x20; c < 0x7F; ++c) t[c] = kPlainText | kPlainValue;
+  t['<'] = 0;
+  t['&'] = 0;
+  t['\t'] = kPlainText;
+  t['\n'] = kPlainText;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kNameStart | kNameChar;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kNameStart | kNameChar;
+  t['_'] |= kNameStart | kNameChar;
+  for (int c = '0'; c <= '9'; ++c) t[c] |= kNameChar;
+  t['-'] |= kNameChar;
+  t['.'] |= kNameChar;
+  return t;
+}();
+
+bool hasClass(char c, unsigned char cls) {
+  return (kByteClass[static_cast<unsigned char>(c)] & cls) != 0;
 }
-bool isNameChar(char c) {
-  return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+bool isNameStart(char c) { return hasClass(c, kNameStart); }
+
 bool isXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -346,7 +370,7 @@ struct MessageTree::Scanner {
     const char* start = p;
     if (p == end || !isNameStart(*p)) return false;
     ++p;
-    while (p < end && isNameChar(*p)) ++p;
+    while (p < end && hasClass(*p, kNameChar)) ++p;
     name = std::string_view(start, static_cast<std::size_t>(p - start));
     return true;
   }
@@ -373,8 +397,7 @@ struct MessageTree::Scanner {
     const char quote = *p++;
     const char* start = p;
     while (p < end && *p != quote) {
-      const auto c = static_cast<unsigned char>(*p);
-      if (c < 0x20 || c >= 0x7F || c == '<' || c == '&') return false;
+      if (!hasClass(*p, kPlainValue)) return false;
       ++p;
     }
     if (p == end) return false;
@@ -431,6 +454,7 @@ struct MessageTree::Scanner {
     QualifiedName name;
     if (!qualifiedName(name)) return false;
     attributes.clear();
+    bool declares = false;  // an attribute named xmlns or xmlns:*
     while (true) {
       const char* before = p;
       skipSpace();
@@ -445,6 +469,9 @@ struct MessageTree::Scanner {
       if (!quotedValue(a.value)) return false;
       for (const Attribute& other : attributes)
         if (other.name.whole == a.name.whole) return false;
+      if (a.name.prefix.empty() ? a.name.local == "xmlns"
+                                : a.name.prefix == "xmlns")
+        declares = true;
       attributes.push_back(a);
     }
     bool empty = false;
@@ -457,6 +484,7 @@ struct MessageTree::Scanner {
 
     const std::size_t bindingsBefore = bindings.size();
     for (const Attribute& a : attributes) {
+      if (!declares) break;
       const bool declaresDefault = a.name.prefix.empty() && a.name.local == "xmlns";
       if (!declaresDefault && a.name.prefix != "xmlns") continue;
       if (a.value == kXmlNs || a.value == kXmlnsNs) return false;
@@ -527,13 +555,8 @@ struct MessageTree::Scanner {
     if (lt == p) return true;
     if (static_cast<std::size_t>(lt - p) > kMaxPlainText) return false;
     for (const char* c = p; c < lt; ++c) {
-      const auto b = static_cast<unsigned char>(*c);
-      if (b >= 0x20 && b < 0x7F) {
-        if (b == '&') return false;
-        if (b == '>' && c - p >= 2 && c[-1] == ']' && c[-2] == ']') return false;
-      } else if (b != '\n' && b != '\t') {
-        return false;
-      }
+      if (!hasClass(*c, kPlainText)) return false;
+      if (*c == '>' && c - p >= 2 && c[-1] == ']' && c[-2] == ']') return false;
     }
     tree.appendText(open.back().index, p, static_cast<std::size_t>(lt - p));
     p = lt;
