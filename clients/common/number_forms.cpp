@@ -48,6 +48,22 @@ NumberFormat NumberFormat::fromEnvironment() {
 }
 
 std::optional<double> NumberFormat::textToDouble(std::string_view text) const {
+  // The usual line: a number in from_chars' own spelling, without blanks
+  // or '+'. Starting with a digit or a '.', after an optional '-', what
+  // from_chars reads in full is exactly a number of the grammar below
+  // (it takes "-inf", "nan" and hexadecimal digits only after other first
+  // characters); anything else, and any range error, takes the long way.
+  if (separator_ == '.' && !text.empty()) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const char lead = text[0] == '-' && text.size() > 1 ? text[1] : text[0];
+    if (isDigit(lead) || lead == '.') {
+      double value = 0;
+      auto [stop, ec] = std::from_chars(first, last, value);
+      if (ec == std::errc() && stop == last) return value;
+    }
+  }
+
   std::size_t begin = 0, end = text.size();
   while (begin < end && isBlank(text[begin])) ++begin;
   while (end > begin && isBlank(text[end - 1])) --end;
