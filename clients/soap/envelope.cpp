@@ -196,12 +196,12 @@ class RequestWriter {
     const auto* v = std::get_if<std::vector<double>>(&a);
     if (!v) mismatch(i, a, "a real vector");
     if (p.type.repeated) {
-      for (double x : *v) {
+      const std::string open = captured([&] {
         openTag(p.name, p.ns);
         out_ += '>';
-        appendWireDouble(out_, x);
-        closeTag(p.name, p.ns);
-      }
+      });
+      const std::string close = captured([&] { closeTag(p.name, p.ns); });
+      writeItems(*v, open, close);
       return;
     }
     openTag(p.name, p.ns);
@@ -209,24 +209,43 @@ class RequestWriter {
       out_ += " xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:double[";
       appendWireInt(out_, static_cast<std::int64_t>(v->size()));
       out_ += "]\">";
-      for (double x : *v) {
-        out_ += "<item>";
-        appendWireDouble(out_, x);
-        out_ += "</item>";
-      }
+      writeItems(*v, "<item>", "</item>");
     } else {
       out_ += '>';
       const std::string item = p.type.itemName.empty() ? "item" : p.type.itemName;
       insideDefaultNs_ = !p.ns.empty() && p.ns != op_.requestElement.ns;
-      for (double x : *v) {
+      const std::string open = captured([&] {
         openTag(item, p.type.itemNs);
         out_ += '>';
-        appendWireDouble(out_, x);
-        closeTag(item, p.type.itemNs);
-      }
+      });
+      const std::string close = captured([&] { closeTag(item, p.type.itemNs); });
       insideDefaultNs_ = false;
+      writeItems(*v, open, close);
     }
     closeTag(p.name, p.ns);
+  }
+
+  // What `write` appends to the request, as a string of its own.
+  template <typename Write>
+  std::string captured(Write&& write) {
+    std::string request;
+    request.swap(out_);
+    write();
+    std::string piece;
+    piece.swap(out_);
+    out_.swap(request);
+    return piece;
+  }
+
+  // Every element of an array between the same two tags: the tags are
+  // worked out once, not per element.
+  void writeItems(const std::vector<double>& values, std::string_view open,
+                  std::string_view close) {
+    for (double x : values) {
+      out_ += open;
+      appendWireDouble(out_, x);
+      out_ += close;
+    }
   }
 
   const CallPlan& plan_;
