@@ -10,7 +10,7 @@ namespace remcalc {
 
 namespace {
 
-// The block a reader starts with and a writer gathers before writing.
+// The block a reader starts with.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 }  // namespace
@@ -109,7 +109,7 @@ LineWriter::LineWriter(const std::filesystem::path& path, ErrorState& errors)
     errors_.record(ErrorCode::fileNotOpen,
                    "cannot open \"" + path.string() + "\" for writing");
   } else {
-    pending_.reserve(kBlockBytes + 64);
+    pending_ = std::make_unique<char[]>(kPendingBytes);
   }
 }
 
@@ -117,18 +117,26 @@ LineWriter::~LineWriter() { close(); }
 
 void LineWriter::writeLine(std::string_view text) {
   if (file_ == nullptr) return;
-  pending_.append(text.data(), text.size());
-  pending_.append("\r\n", 2);
-  if (pending_.size() >= kBlockBytes) flush();
+  if (used_ + text.size() + 2 > kPendingBytes) flush();
+  if (text.size() + 2 > kPendingBytes) {
+    // Longer than the buffer: straight to the file.
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+      errors_.record(ErrorCode::fileNotOpen, "cannot finish writing a file");
+    writeLine(std::string_view());
+    return;
+  }
+  std::memcpy(pending_.get() + used_, text.data(), text.size());
+  used_ += text.size();
+  pending_[used_++] = '\r';
+  pending_[used_++] = '\n';
 }
 
 void LineWriter::flush() {
-  if (pending_.empty()) return;
-  if (std::fwrite(pending_.data(), 1, pending_.size(), file_) !=
-      pending_.size()) {
+  if (used_ == 0) return;
+  if (std::fwrite(pending_.get(), 1, used_, file_) != used_) {
     errors_.record(ErrorCode::fileNotOpen, "cannot finish writing a file");
   }
-  pending_.clear();
+  used_ = 0;
 }
 
 void LineWriter::close() {
@@ -138,7 +146,7 @@ void LineWriter::close() {
     errors_.record(ErrorCode::fileNotOpen, "cannot finish writing a file");
   }
   file_ = nullptr;
-  pending_ = std::string();
+  pending_.reset();
 }
 
 void TemporalInput::textLine(std::string& target) {

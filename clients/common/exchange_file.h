@@ -82,14 +82,32 @@ class LineWriter {
 
   // Writes the bytes of `text` followed by CR LF.
   void writeLine(std::string_view text);
+
+  // Writes one line whose text `write` puts at the `char*` it is given,
+  // with room for `maxChars` characters, returning the end of what it
+  // wrote; then CR LF. The line goes straight into the writer's buffer.
+  // REQUIRES: maxChars is far below a block (a few hundred at most).
+  template <typename Write>
+  void writeLineWith(std::size_t maxChars, Write&& write) {
+    if (file_ == nullptr) return;
+    if (used_ + maxChars + 2 > kPendingBytes) flush();
+    char* end = write(pending_.get() + used_);
+    end[0] = '\r';
+    end[1] = '\n';
+    used_ = static_cast<std::size_t>(end + 2 - pending_.get());
+  }
+
   void close();
 
  private:
+  static constexpr std::size_t kPendingBytes = std::size_t{1} << 20;
+
   void flush();
 
   std::FILE* file_ = nullptr;
   ErrorState& errors_;
-  std::string pending_;  // lines not yet handed to the file
+  std::unique_ptr<char[]> pending_;  // lines not yet handed to the file
+  std::size_t used_ = 0;
 };
 
 // What all count lines and value lines of one run share: one line buffer

@@ -94,8 +94,16 @@ TEST(LineWriter, WritesCrLfAndFailsSilently) {
     LineWriter writer(dir.path() / "big", errors);
     std::string expected;
     for (int i = 0; i < 200000; ++i) {
-      std::string line = std::to_string(i) + std::string(i % 13, '.');
-      writer.writeLine(line);
+      // One line longer than all the writer gathers, among short ones.
+      std::string line = i == 1000 ? std::string(3 << 20, 'L')
+                                   : std::to_string(i) + std::string(i % 13, '.');
+      if (i % 2 == 0) {
+        writer.writeLine(line);
+      } else {
+        writer.writeLineWith(line.size(), [&](char* out) {
+          return std::copy(line.begin(), line.end(), out);
+        });
+      }
       expected += line + "\r\n";
     }
     writer.close();

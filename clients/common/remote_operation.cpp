@@ -194,10 +194,10 @@ void RemoteOperation::writeResults(LineWriter& output,
     if (!count || *count <= 0) continue;
     // Elements the vector does not hold are not written.
     std::size_t e = std::min(static_cast<std::size_t>(*count), elements.size());
-    char line[kMaxNumberFormChars];
     for (std::size_t i = 0; i < e; ++i) {
-      const char* end = numbers.writePrintForm(line, elements[i]);
-      output.writeLine(std::string_view(line, end - line));
+      output.writeLineWith(kMaxNumberFormChars, [&](char* line) {
+        return numbers.writePrintForm(line, elements[i]);
+      });
     }
   }
 }
