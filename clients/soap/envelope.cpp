@@ -1,5 +1,6 @@
 #include "soap/envelope.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -241,10 +242,22 @@ class RequestWriter {
   // worked out once, not per element.
   void writeItems(const std::vector<double>& values, std::string_view open,
                   std::string_view close) {
-    for (double x : values) {
-      out_ += open;
-      appendWireDouble(out_, x);
-      out_ += close;
+    // Written through a pointer, a batch at a time, into room made for the
+    // longest form of the batch's elements and then cut back to what was
+    // written (so the room stays within the estimate build() reserved).
+    constexpr std::size_t kBatch = 1024;
+    const std::size_t most = open.size() + kMaxWireDoubleChars + close.size();
+    for (std::size_t first = 0; first < values.size(); first += kBatch) {
+      const std::size_t last = std::min(values.size(), first + kBatch);
+      const std::size_t start = out_.size();
+      out_.resize(start + (last - first) * most);
+      char* w = out_.data() + start;
+      for (std::size_t i = first; i < last; ++i) {
+        w = std::copy(open.begin(), open.end(), w);
+        w = writeWireDouble(w, values[i]);
+        w = std::copy(close.begin(), close.end(), w);
+      }
+      out_.resize(static_cast<std::size_t>(w - out_.data()));
     }
   }
 

@@ -1,5 +1,6 @@
 #include "soap/wire_number.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -20,6 +21,14 @@ void appendWireDouble(std::string& out, double value) {
   char buf[32];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
   out.append(buf, res.ptr);
+}
+
+char* writeWireDouble(char* out, double value) {
+  if (std::isnan(value)) return std::copy_n("NaN", 3, out);
+  if (std::isinf(value)) {
+    return value < 0 ? std::copy_n("-INF", 4, out) : std::copy_n("INF", 3, out);
+  }
+  return std::to_chars(out, out + kMaxWireDoubleChars, value).ptr;
 }
 
 void appendWireInt(std::string& out, std::int64_t value) {

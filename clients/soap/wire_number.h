@@ -3,6 +3,7 @@
 #ifndef OROVELA_CLIENTS_SOAP_WIRE_NUMBER_H_
 #define OROVELA_CLIENTS_SOAP_WIRE_NUMBER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,11 @@ namespace soap {
 // Appends the shortest text that reads back as exactly `value`; infinities
 // and NaN are spelled "INF", "-INF" and "NaN".
 void appendWireDouble(std::string& out, double value);
+
+// The same text written at `out`, which has room for kMaxWireDoubleChars
+// characters; returns the end of what was written.
+inline constexpr std::size_t kMaxWireDoubleChars = 32;
+char* writeWireDouble(char* out, double value);
 void appendWireInt(std::string& out, std::int64_t value);
 
 // Reads an xsd:double (or xsd:float / xsd:decimal / integer) lexical form,
