@@ -125,7 +125,7 @@ void LineWriter::writeLine(std::string_view text) {
     writeLine(std::string_view());
     return;
   }
-  std::memcpy(pending_.get() + used_, text.data(), text.size());
+  if (!text.empty()) std::memcpy(pending_.get() + used_, text.data(), text.size());
   used_ += text.size();
   pending_[used_++] = '\r';
   pending_[used_++] = '\n';
