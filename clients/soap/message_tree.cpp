@@ -449,8 +449,42 @@ struct MessageTree::Scanner {
   }
 
   // At '<' of a start tag.
+  // The last start tag read that declared no namespace: its bytes (after
+  // the '<', up to and with the '>') and what they gave. A start tag with
+  // the same bytes under the same bindings gives the same element, so the
+  // items of an array are read by one comparison each.
+  struct RepeatedTag {
+    std::string_view bytes, name, ns, local;
+    Marks marks;
+    bool empty = false;
+    std::size_t bindingsVersion = 0;
+  };
+  std::optional<RepeatedTag> lastTag;
+  std::size_t bindingsVersion = 0;  // changes whenever the bindings do
+
+  bool repeatTag() {
+    const RepeatedTag& t = *lastTag;
+    const std::size_t n = t.bytes.size();
+    if (t.bindingsVersion != bindingsVersion ||
+        static_cast<std::size_t>(end - p - 1) < n ||
+        std::memcmp(p + 1, t.bytes.data(), n) != 0)
+      return false;
+    if (open.size() >= kMaxDepth ||
+        tree.nodes_.size() >=
+            static_cast<std::size_t>(std::numeric_limits<Index>::max()))
+      return false;
+    p += 1 + n;
+    tree.openElement(t.ns, t.local, t.marks, open);
+    if (t.empty)
+      open.pop_back();
+    else
+      tags.push_back({t.name, bindings.size()});
+    return true;
+  }
+
   bool startTag() {
-    ++p;
+    if (lastTag && repeatTag()) return true;
+    const char* const tagStart = ++p;
     QualifiedName name;
     if (!qualifiedName(name)) return false;
     attributes.clear();
@@ -524,11 +558,20 @@ struct MessageTree::Scanner {
             static_cast<std::size_t>(std::numeric_limits<Index>::max()))
       return false;
     tree.openElement(*ns, name.local, marks, open);
+    if (bindings.size() != bindingsBefore) ++bindingsVersion;
     if (empty) {
       open.pop_back();
-      bindings.resize(bindingsBefore);
+      if (bindings.size() != bindingsBefore) {
+        bindings.resize(bindingsBefore);
+        ++bindingsVersion;
+      }
     } else {
       tags.push_back({name.whole, bindingsBefore});
+    }
+    if (!declares) {
+      lastTag = RepeatedTag{
+          std::string_view(tagStart, static_cast<std::size_t>(p - tagStart)),
+          name.whole, *ns, name.local, marks, empty, bindingsVersion};
     }
     return true;
   }
@@ -542,7 +585,10 @@ struct MessageTree::Scanner {
     skipSpace();
     if (!literal(">")) return false;
     open.pop_back();
-    bindings.resize(tags.back().bindingsBefore);
+    if (bindings.size() != tags.back().bindingsBefore) {
+      bindings.resize(tags.back().bindingsBefore);
+      ++bindingsVersion;
+    }
     tags.pop_back();
     return true;
   }
@@ -588,7 +634,8 @@ std::optional<MessageTree> MessageTree::parsePlain(std::string_view data) {
   MessageTree tree;
   tree.nodes_.reserve(data.size() / 32);
   tree.source_ = data.data();
-  Scanner scanner{data.data(), data.data() + data.size(), tree, {}, {}, {}, {}};
+  Scanner scanner{data.data(), data.data() + data.size(), tree, {}, {}, {},
+                  {}, {}, 0};
   if (data.empty() || !scanner.document()) return std::nullopt;
   return tree;
 }

@@ -84,6 +84,10 @@ TEST(PlainScannerTest, AcceptsThePlainFormWithTheSameTree) {
       "<p:s xmlns:p=\"urn:2\" p:b='1' b='2'/><p:t\r\n/></p:r >\r\n",
       // Two prefixes for one namespace on different attributes.
       "<r xmlns:a='urn:a' xmlns:b='urn:a' a:x='1' b:y='2'/>",
+      // The same start tag under other bindings is another element.
+      "<r><a xmlns:p='urn:1'><p:x i='1'/><p:x i='1'/></a><b xmlns:p='urn:2'>"
+      "<p:x i='1'/></b><p:x xmlns:p='urn:3' i='1'/><p:x xmlns:p='urn:3' "
+      "i='1'/><c xmlns='urn:4'><x/></c><x/></r>",
   };
   for (const std::string& doc : accepted)
     EXPECT_EQ(compare(doc), "accepted") << doc;
