@@ -45,15 +45,19 @@ void markAttribute(Marks& marks, std::string_view ns, std::string_view name,
 
 }  // namespace
 
-void MessageTree::openElement(std::string_view ns, std::string_view local,
-                              const Marks& marks,
+std::uint32_t MessageTree::internName(std::string_view ns,
+                                      std::string_view local) {
+  auto [it, added] = nameIndex_.try_emplace(
+      Name{ns, local}, static_cast<std::uint32_t>(names_.size()));
+  if (added) names_.push_back(Name{ns, local});
+  return it->second;
+}
+
+void MessageTree::openElement(std::uint32_t name, const Marks& marks,
                               std::vector<OpenElement>& open) {
   const Index idx = static_cast<Index>(nodes_.size());
   Node n;
-  n.ns = ns.data();
-  n.nsLen = static_cast<std::uint32_t>(ns.size());
-  n.local = local.data();
-  n.localLen = static_cast<std::uint32_t>(local.size());
+  n.name = name;
   if (marks.hasId || marks.hasHref) {
     Refs r;
     if (marks.hasId) {
@@ -116,6 +120,10 @@ struct MessageTree::Builder {
   MessageTree* tree = nullptr;
   xmlParserCtxtPtr ctxt = nullptr;
   std::vector<OpenElement> open;
+  const xmlChar* lastUri = nullptr;
+  const xmlChar* lastLocal = nullptr;
+  std::uint32_t lastName = 0;
+  bool haveLast = false;
   bool sawDoctype = false;
   std::string problem;
 
@@ -150,9 +158,17 @@ struct MessageTree::Builder {
       markAttribute(marks, attrNs ? attrNs : "", name,
                     std::string_view(value, len));
     }
-    b.tree->openElement(uri ? reinterpret_cast<const char*>(uri) : "",
-                        reinterpret_cast<const char*>(localname), marks,
-                        b.open);
+    // libxml2's names are unique strings of its dictionary: the same
+    // pointers are the same name, as they are for every item of an array.
+    if (uri != b.lastUri || localname != b.lastLocal || !b.haveLast) {
+      b.lastName = b.tree->internName(
+          uri ? reinterpret_cast<const char*>(uri) : "",
+          reinterpret_cast<const char*>(localname));
+      b.lastUri = uri;
+      b.lastLocal = localname;
+      b.haveLast = true;
+    }
+    b.tree->openElement(b.lastName, marks, b.open);
   }
 
   static void onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -178,6 +194,8 @@ struct MessageTree::Builder {
 
 MessageTree::MessageTree(MessageTree&& o) noexcept
     : nodes_(std::move(o.nodes_)),
+      names_(std::move(o.names_)),
+      nameIndex_(std::move(o.nameIndex_)),
       refs_(std::move(o.refs_)),
       text_(std::move(o.text_)),
       attrs_(std::move(o.attrs_)),
@@ -190,6 +208,8 @@ MessageTree& MessageTree::operator=(MessageTree&& o) noexcept {
   if (this != &o) {
     if (dict_) xmlDictFree(static_cast<xmlDictPtr>(dict_));
     nodes_ = std::move(o.nodes_);
+    names_ = std::move(o.names_);
+    nameIndex_ = std::move(o.nameIndex_);
     refs_ = std::move(o.refs_);
     text_ = std::move(o.text_);
     attrs_ = std::move(o.attrs_);
@@ -454,7 +474,8 @@ struct MessageTree::Scanner {
   // the same bytes under the same bindings gives the same element, so the
   // items of an array are read by one comparison each.
   struct RepeatedTag {
-    std::string_view bytes, name, ns, local;
+    std::string_view bytes, name;
+    std::uint32_t nameIndex;
     Marks marks;
     bool empty = false;
     std::size_t bindingsVersion = 0;
@@ -474,7 +495,7 @@ struct MessageTree::Scanner {
             static_cast<std::size_t>(std::numeric_limits<Index>::max()))
       return false;
     p += 1 + n;
-    tree.openElement(t.ns, t.local, t.marks, open);
+    tree.openElement(t.nameIndex, t.marks, open);
     if (t.empty)
       open.pop_back();
     else
@@ -557,7 +578,8 @@ struct MessageTree::Scanner {
         tree.nodes_.size() >=
             static_cast<std::size_t>(std::numeric_limits<Index>::max()))
       return false;
-    tree.openElement(*ns, name.local, marks, open);
+    const std::uint32_t nameIndex = tree.internName(*ns, name.local);
+    tree.openElement(nameIndex, marks, open);
     if (bindings.size() != bindingsBefore) ++bindingsVersion;
     if (empty) {
       open.pop_back();
@@ -571,7 +593,7 @@ struct MessageTree::Scanner {
     if (!declares) {
       lastTag = RepeatedTag{
           std::string_view(tagStart, static_cast<std::size_t>(p - tagStart)),
-          name.whole, *ns, name.local, marks, empty, bindingsVersion};
+          name.whole, nameIndex, marks, empty, bindingsVersion};
     }
     return true;
   }

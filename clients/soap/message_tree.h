@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace soap {
@@ -55,12 +56,8 @@ class MessageTree {
   Index root() const { return nodes_.empty() ? kNone : 0; }
   Index firstChild(Index n) const { return nodes_[n].firstChild; }
   Index next(Index n) const { return nodes_[n].next; }
-  std::string_view local(Index n) const {
-    return std::string_view(nodes_[n].local, nodes_[n].localLen);
-  }
-  std::string_view ns(Index n) const {
-    return std::string_view(nodes_[n].ns, nodes_[n].nsLen);
-  }
+  std::string_view local(Index n) const { return names_[nodes_[n].name].local; }
+  std::string_view ns(Index n) const { return names_[nodes_[n].name].ns; }
   bool is(Index n, std::string_view ns, std::string_view local) const {
     return n != kNone && this->ns(n) == ns && this->local(n) == local;
   }
@@ -97,12 +94,9 @@ class MessageTree {
   std::size_t size() const { return nodes_.size(); }
 
  private:
-  // 48 bytes an element: a reply of 10^6 array items holds 10^6 of them.
+  // 28 bytes an element: a reply of 10^6 array items holds 10^6 of them.
   struct Node {
-    const char* ns = "";
-    const char* local = "";
-    std::uint32_t nsLen = 0;
-    std::uint32_t localLen = 0;
+    std::uint32_t name = 0;  // index into names_
     Index firstChild = kNone;
     Index next = kNone;
     // In source_ (the document itself) unless textOwned, then in text_.
@@ -121,6 +115,17 @@ class MessageTree {
     std::uint32_t hrefBegin = 0;
     std::int32_t hrefLen = -1;
   };
+  // An expanded name; every element names one of a few of them.
+  struct Name {
+    std::string_view ns, local;
+    bool operator==(const Name&) const = default;
+  };
+  struct NameHash {
+    std::size_t operator()(const Name& n) const {
+      return std::hash<std::string_view>()(n.local) * 31 +
+             std::hash<std::string_view>()(n.ns);
+    }
+  };
   // An element being read, with its last child so far.
   struct OpenElement {
     Index index;
@@ -136,9 +141,11 @@ class MessageTree {
   };
 
   MessageTree() = default;
+  // The index in names_ of {ns, local}, added when new.
+  std::uint32_t internName(std::string_view ns, std::string_view local);
   // Appends an element under the innermost open one and opens it.
-  void openElement(std::string_view ns, std::string_view local,
-                   const Marks& marks, std::vector<OpenElement>& open);
+  void openElement(std::uint32_t name, const Marks& marks,
+                   std::vector<OpenElement>& open);
   // Appends character data to the innermost open element.
   void appendText(Index element, const char* data, std::size_t len);
   std::string_view attr(std::uint32_t begin, std::int32_t len) const {
@@ -147,6 +154,8 @@ class MessageTree {
   }
 
   std::vector<Node> nodes_;
+  std::vector<Name> names_;
+  std::unordered_map<Name, std::uint32_t, NameHash> nameIndex_;
   std::vector<Refs> refs_;
   std::string text_;
   std::string attrs_;
