@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 
+#include <malloc.h>
+
 #include "common/run_client.h"
 #include "soap/soap_client.h"
 #include "window/status_window.h"
@@ -30,6 +32,13 @@ class Form1Window : public ClientWindow {
 }  // namespace
 
 int clientMain(int argc, char** argv, const OperationTable& table) {
+  // A large call's buffers (the request, the reply, its element tree, the
+  // vectors) follow one another, each tens of megabytes. Kept in the heap
+  // rather than mapped and unmapped one by one, a freed buffer's pages are
+  // taken up by the next one instead of being faulted in afresh; the
+  // process is short-lived, so nothing is given back before it ends.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   // The window is destroyed after the run: it stays up until the end.
   Form1Window window;
   ClientPlatform platform;
