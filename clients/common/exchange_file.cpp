@@ -175,34 +175,51 @@ void TemporalInput::vectorBlock(std::vector<double>& target) {
     errors_.record(ErrorCode::subscriptOutOfRange, "subscript out of range");
     return;
   }
+  // Sized afresh, the vector's room is taken at once and each element is
+  // written once, in order: a zero-fill first would touch every page twice.
+  // Where it could not be sized, the elements it already has are written
+  // and the rest of the lines are still read.
+  bool fresh = false;
   if (n > kMaxVectorElements) {
     errors_.record(ErrorCode::outOfMemory, "out of memory");
   } else {
     try {
-      target.assign(static_cast<std::size_t>(n), 0.0);
+      std::vector<double> room;
+      room.reserve(static_cast<std::size_t>(n));
+      target.swap(room);
+      fresh = true;
     } catch (const std::bad_alloc&) {
       errors_.record(ErrorCode::outOfMemory, "out of memory");
     }
   }
+  const std::size_t count = static_cast<std::size_t>(n);
   for (std::int32_t i = 0; i < n; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
     if (reader_.exhausted()) {
       // Every further read fails and leaves the buffer alone, so each of
       // the remaining iterations converts the same line into the next
       // element: do it once for all of them.
       reader_.readLine(shared_.lineBuffer);  // records the failed read
       std::optional<double> value = numbers_.textToDouble(shared_.lineBuffer);
-      std::size_t last = std::min(target.size(), static_cast<std::size_t>(n));
-      if (value && static_cast<std::size_t>(i) < last) {
-        std::fill(target.begin() + i, target.begin() + last, *value);
+      if (fresh) {
+        target.resize(count, value.value_or(0.0));
+      } else if (value && at < std::min(target.size(), count)) {
+        std::fill(target.begin() + i,
+                  target.begin() + static_cast<std::ptrdiff_t>(
+                                       std::min(target.size(), count)),
+                  *value);
       }
       return;
     }
     reader_.readLine(shared_.lineBuffer);
     std::optional<double> value = numbers_.textToDouble(shared_.lineBuffer);
-    if (!value) {
+    if (fresh) {
+      target.push_back(value.value_or(0.0));  // within the reserved room
+      if (!value) errors_.record(ErrorCode::typeMismatch, "type mismatch");
+    } else if (!value) {
       errors_.record(ErrorCode::typeMismatch, "type mismatch");
-    } else if (static_cast<std::size_t>(i) < target.size()) {
-      target[static_cast<std::size_t>(i)] = *value;
+    } else if (at < target.size()) {
+      target[at] = *value;
     } else {
       errors_.record(ErrorCode::subscriptOutOfRange, "subscript out of range");
     }

@@ -181,6 +181,26 @@ void dropTrailingZeros(FifteenDigits& r) {
 // where |x| is outside that range.
 __extension__ typedef unsigned __int128 Wide;
 
+// The 15 decimal digits of 10^14 <= n < 10^15, two at a time from a
+// table, in 32-bit arithmetic: the upper 7 and the lower 8.
+void writeFifteenDigits(char* out, std::uint64_t n) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233"
+      "34353637383940414243444546474849505152535455565758596061626364656667"
+      "6869707172737475767778798081828384858687888990919293949596979899";
+  std::uint32_t high = static_cast<std::uint32_t>(n / 100000000u);
+  std::uint32_t low = static_cast<std::uint32_t>(n % 100000000u);
+  for (int k = 13; k >= 7; k -= 2) {
+    std::memcpy(out + k, kPairs + 2 * (low % 100), 2);
+    low /= 100;
+  }
+  for (int k = 5; k >= 1; k -= 2) {
+    std::memcpy(out + k, kPairs + 2 * (high % 100), 2);
+    high /= 100;
+  }
+  out[0] = static_cast<char>('0' + high);
+}
+
 bool fifteenDigitsExact(double m, FifteenDigits& r) {
   static constexpr std::uint64_t kPow10[] = {
       1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
@@ -219,8 +239,8 @@ bool fifteenDigitsExact(double m, FifteenDigits& r) {
     n = kPow10[14];
     ++exponent;
   }
-  auto written = std::to_chars(r.digits, r.digits + sizeof r.digits, n);
-  r.count = static_cast<int>(written.ptr - r.digits);  // 15
+  writeFifteenDigits(r.digits, n);
+  r.count = 15;
   r.exponent = exponent;
   dropTrailingZeros(r);
   return true;
