@@ -2,6 +2,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "soap/http_transport.h"
@@ -21,6 +23,11 @@ constexpr long kSendBufferBytes = 2 * 1024 * 1024;
 
 struct Exchange {
   CURL* curl = nullptr;
+  // The request body, handed to libcurl piece by piece and released as soon
+  // as the last piece is taken, so that the reply (reserved when its first
+  // bytes arrive) takes up the request's pages instead of fresh ones.
+  std::string request;
+  std::size_t sent = 0;
   HttpResponse response;
   std::size_t maxBodyBytes = 0;
   bool tooLarge = false;
@@ -49,6 +56,30 @@ std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
   }
   ex->response.body.append(data, bytes);
   return bytes;
+}
+
+std::size_t onSend(char* buffer, std::size_t size, std::size_t n, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  const std::size_t room = size * n;
+  const std::size_t piece = std::min(room, ex->request.size() - ex->sent);
+  std::memcpy(buffer, ex->request.data() + ex->sent, piece);
+  ex->sent += piece;
+  if (ex->sent == ex->request.size()) std::string().swap(ex->request);
+  return piece;
+}
+
+// libcurl rewinds a request only to send it again (a redirect or an
+// authentication it is not asked to follow, a reused connection it never
+// has here); a body already released cannot be sent again.
+int onSeek(void* user, curl_off_t offset, int origin) {
+  auto* ex = static_cast<Exchange*>(user);
+  if (origin != SEEK_SET || offset < 0 ||
+      static_cast<std::size_t>(offset) > ex->request.size() ||
+      (ex->request.empty() && ex->sent > 0)) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  ex->sent = static_cast<std::size_t>(offset);
+  return CURL_SEEKFUNC_OK;
 }
 
 std::string trimmed(std::string s) {
@@ -92,7 +123,7 @@ struct SlistFree {
 class CurlTransport final : public HttpTransport {
  public:
   HttpResponse post(const std::string& url, const std::string& soapAction,
-                    const std::string& contentType, const std::string& body,
+                    const std::string& contentType, std::string body,
                     std::int32_t timeoutMs, std::size_t maxBodyBytes) override {
     std::unique_ptr<curl_slist, SlistFree> headers;
     auto add = [&headers](const std::string& h) {
@@ -118,7 +149,7 @@ class CurlTransport final : public HttpTransport {
   }
 
  private:
-  HttpResponse perform(const std::string& url, const std::string* body,
+  HttpResponse perform(const std::string& url, std::string* body,
                        curl_slist* headers, std::int32_t timeoutMs,
                        std::size_t maxBodyBytes) {
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
@@ -149,9 +180,13 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kSendBufferBytes);
     if (body) {
       curl_easy_setopt(c, CURLOPT_POST, 1L);
-      curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
-      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(body->size()));
+      const auto length = static_cast<curl_off_t>(body->size());
+      ex.request = std::move(*body);
+      curl_easy_setopt(c, CURLOPT_READFUNCTION, onSend);
+      curl_easy_setopt(c, CURLOPT_READDATA, &ex);
+      curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, onSeek);
+      curl_easy_setopt(c, CURLOPT_SEEKDATA, &ex);
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, length);
       curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     } else {
       curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);

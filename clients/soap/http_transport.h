@@ -26,14 +26,15 @@ class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
 
-  // Posts `body` to `url`. `timeoutMs` bounds the whole exchange (0: no
+  // Posts `body` to `url`; the transport may release the body's memory
+  // once it has been sent. `timeoutMs` bounds the whole exchange (0: no
   // limit). Throws SoapError when no HTTP response was received (host
   // unreachable, time-out, TLS failure, body larger than `maxBodyBytes`);
   // any HTTP status, 500 included, is returned, not thrown.
   virtual HttpResponse post(const std::string& url,
                             const std::string& soapAction,
                             const std::string& contentType,
-                            const std::string& body, std::int32_t timeoutMs,
+                            std::string body, std::int32_t timeoutMs,
                             std::size_t maxBodyBytes) = 0;
 
   // Fetches `url`. Throws SoapError as post() does, and also for any status

@@ -135,8 +135,8 @@ class SoapClientImpl final : public SoapClient {
     const std::string& url = description_->endpoint;
     HttpResponse response =
         transport_->post(url, op.soapAction, "text/xml; charset=utf-8",
-                         request, timeoutMs_, limits_.maxResponseBytes);
-    std::string().swap(request);  // its memory can serve the decoding
+                         std::move(request), timeoutMs_,
+                         limits_.maxResponseBytes);
     std::string status = "HTTP " + std::to_string(response.status) +
                          (response.reason.empty() ? "" : " " + response.reason);
     const bool ok = response.status >= 200 && response.status <= 299;

@@ -20,11 +20,11 @@ class ScriptedTransport final : public HttpTransport {
  public:
   explicit ScriptedTransport(Scripted* s) : s_(s) {}
   HttpResponse post(const std::string& url, const std::string& soapAction,
-                    const std::string&, const std::string& body,
+                    const std::string&, std::string body,
                     std::int32_t timeoutMs, std::size_t) override {
     s_->lastUrl = url;
     s_->lastAction = soapAction;
-    s_->lastBody = body;
+    s_->lastBody = std::move(body);
     s_->lastTimeout = timeoutMs;
     return s_->reply;
   }
