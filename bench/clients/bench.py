@@ -29,6 +29,7 @@ import resource
 import shutil
 import statistics
 import subprocess
+import threading
 import sys
 import tempfile
 import time
@@ -131,10 +132,17 @@ def time_client(binary, workspace, temporal, wsdl_url, runs, expected_lines):
         with open(os.path.join(workspace, "TEMPORAL"), "wb") as f:
             f.write(temporal)
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        # A blocking wait: Popen.wait with a time-out polls the child in
+        # steps of up to 50 ms, which would be counted as the client's time.
+        # The watchdog kills a client that hangs instead.
         t0 = time.perf_counter()
-        subprocess.run([binary, wsdl_url], cwd=workspace, env=env, check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+        child = subprocess.Popen([binary, wsdl_url], cwd=workspace, env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        watchdog = threading.Timer(600, child.kill)
+        watchdog.start()
+        child.wait()
         walls.append(time.perf_counter() - t0)
+        watchdog.cancel()
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpus.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
         with open(os.path.join(workspace, "TEMPORAL"), "rb") as f:
