@@ -1,0 +1,23 @@
+# remcalc_add_client(<operation> <program>)
+# Builds one client from its folder's <operation>_operation.cpp (the
+# operation table), main.cpp and <operation>_operation_test.cpp: the library
+# <operation>_operation, the program <program> on the real SOAP component
+# and window (when those are built), and the table's unit test.
+function(remcalc_add_client operation program)
+  set(lib ${operation}_operation)
+  add_library(${lib} STATIC ${lib}.cpp)
+  target_link_libraries(${lib} PUBLIC client_common)
+  orovela_target(${lib})
+
+  if(TARGET client_main)
+    add_executable(${program} main.cpp)
+    target_link_libraries(${program} PRIVATE ${lib} client_main)
+    orovela_target(${program})
+  endif()
+
+  add_executable(${lib}_test ${lib}_test.cpp)
+  target_link_libraries(${lib}_test PRIVATE ${lib} client_testing
+                        GTest::gtest_main)
+  orovela_target(${lib}_test)
+  gtest_discover_tests(${lib}_test PROPERTIES LABELS clients)
+endfunction()
