@@ -19,5 +19,5 @@ function(remcalc_add_client operation program)
   target_link_libraries(${lib}_test PRIVATE ${lib} client_testing
                         GTest::gtest_main)
   orovela_target(${lib}_test)
-  gtest_discover_tests(${lib}_test PROPERTIES LABELS clients)
+  orovela_gtest(${lib}_test PROPERTIES LABELS clients)
 endfunction()
