@@ -109,6 +109,23 @@ TEST_F(RpcEncodedTest, DecodesMultiReferenceResponse) {
   EXPECT_EQ(std::get<std::string>(args[0]), "a&b");
 }
 
+// A reply kept from fuzzing: numbers far beyond the double range, written
+// without an exponent or with one of the other sign.
+TEST_F(RpcEncodedTest, OutOfRangeNumbersTakeTheValuesTheyWrite) {
+  const std::string reply =
+      testing::regression("soap_reply/reply-out-of-range-numbers.xml");
+  ASSERT_FALSE(reply.empty());
+  Reply r = decodeResponse(planCall(op, refs(args)), reply);
+  EXPECT_EQ(r.result, "ok");
+  EXPECT_EQ(std::get<double>(args[2]), 0.0) << "0.000...1 underflows to 0";
+  EXPECT_EQ(std::get<std::int32_t>(args[3]), 3);
+  const auto& g = std::get<std::vector<double>>(args[4]);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_EQ(g[0], std::numeric_limits<double>::infinity())
+      << "1 and 500 zeros, times 1e-10, overflows";
+  EXPECT_EQ(g[1], 1.0);
+}
+
 TEST_F(RpcEncodedTest, DecodesFaultWithoutTouchingArguments) {
   const std::string reply = R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/">
 <s:Body><s:Fault><faultcode>s:Server</faultcode>

@@ -18,6 +18,14 @@ inline std::string fixture(const std::string& name) {
   return s.str();
 }
 
+// An input kept from fuzzing, under fuzz/regressions/.
+inline std::string regression(const std::string& name) {
+  std::ifstream in(std::string(REGRESSION_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 inline ServiceDescription fixtureDescription(const std::string& name) {
   return parseWsdl(fixture(name));
 }

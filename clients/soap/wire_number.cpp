@@ -46,6 +46,50 @@ std::string_view trimXmlSpace(std::string_view text) {
   return text;
 }
 
+namespace {
+
+// The power of ten of the first significant digit of an unsigned decimal
+// number ("123.4" gives 2, "0.001e-3" gives -6), saturated far beyond the
+// double range. REQUIRES: `text` is a number from_chars read in full and
+// found out of range, so it has a non-zero digit.
+long long decimalExponent(std::string_view text) {
+  constexpr long long kFar = 1LL << 40;
+  std::size_t i = 0;
+  bool seenPoint = false, significant = false;
+  long long integerDigits = 0, leadingFractionZeros = 0;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      seenPoint = true;
+    } else if (!seenPoint) {
+      if (c != '0' || significant) {
+        significant = true;
+        if (integerDigits < kFar) ++integerDigits;
+      }
+    } else if (!significant) {
+      if (c == '0') {
+        if (leadingFractionZeros < kFar) ++leadingFractionZeros;
+      } else {
+        significant = true;
+      }
+    }
+  }
+  const long long position =
+      integerDigits > 0 ? integerDigits - 1 : -leadingFractionZeros - 1;
+  long long exponent = 0;
+  bool negative = false;
+  if (i < text.size()) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+      negative = text[i++] == '-';
+    for (; i < text.size(); ++i)
+      if (exponent < kFar) exponent = exponent * 10 + (text[i] - '0');
+  }
+  return position + (negative ? -exponent : exponent);
+}
+
+}  // namespace
+
 std::optional<double> parseWireDouble(std::string_view text) {
   text = trimXmlSpace(text);
   if (text == "INF" || text == "+INF")
@@ -65,12 +109,11 @@ std::optional<double> parseWireDouble(std::string_view text) {
   double value = 0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), value);
   if (res.ptr != text.data() + text.size()) return std::nullopt;
-  // Out-of-range magnitudes become infinity or zero as in IEEE rounding.
+  // A magnitude beyond the double range becomes infinity, one below it 0,
+  // as IEEE rounding gives them; which of the two is decided by the value.
   if (res.ec == std::errc::result_out_of_range) {
-    auto e = text.find_first_of("eE");
-    bool tiny = e != std::string_view::npos && e + 1 < text.size() &&
-                text[e + 1] == '-';
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    value = decimalExponent(text) >= 0 ? std::numeric_limits<double>::infinity()
+                                       : 0.0;
   } else if (res.ec != std::errc()) {
     return std::nullopt;
   }

@@ -8,6 +8,8 @@
 #include <locale>
 #include <random>
 
+#include "soap/test_support.h"
+
 namespace soap {
 namespace {
 
@@ -47,6 +49,38 @@ TEST(WireNumberTest, ReadsSchemaFormsAndRejectsOthers) {
   for (const char* bad : {"", " ", "1,5", "inf", "nan", "Infinity", "0x10",
                           "1.5abc", "--1", "+-1", "NAN"})
     EXPECT_FALSE(parseWireDouble(bad)) << bad;
+}
+
+// Beyond the double range the value decides, not the exponent's sign: a
+// long run of zeros or digits moves the magnitude as much as an exponent.
+TEST(WireNumberTest, OutOfRangeMagnitudesFollowTheValue) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string zeros400(400, '0'), zeros500(500, '0');
+  struct {
+    std::string text;
+    double value;
+  } cases[] = {
+      {testing::regression("wire_number/wire-tiny-without-exponent.txt"), 0},
+      {testing::regression("wire_number/wire-huge-mantissa-negative-exponent.txt"), inf},
+      {"0." + zeros400 + "1", 0},
+      {"-0." + zeros400 + "1", -0.0},
+      {"1" + zeros500 + "e-10", inf},
+      {"-1" + zeros500 + ".5e-100", -inf},
+      {"0." + zeros400 + "1e+800", inf},
+      {"0." + zeros400 + "1e+390", 1e-11},  // in range after all
+      {"1" + zeros500 + "e-490", 1e10},
+      {"0.0000e99999999999999999999", 0},
+      {"1e-99999999999999999999", 0},
+      {"00000.00001e310", 1e305},
+      {"3e-324", 5e-324},  // rounds up to the least subnormal
+  };
+  for (auto& c : cases) {
+    ASSERT_FALSE(c.text.empty()) << "fixture missing";
+    auto v = parseWireDouble(c.text);
+    ASSERT_TRUE(v) << c.text.substr(0, 40);
+    EXPECT_EQ(*v, c.value) << c.text.substr(0, 40);
+    EXPECT_EQ(std::signbit(*v), std::signbit(c.value)) << c.text.substr(0, 40);
+  }
 }
 
 TEST(WireNumberTest, RoundTripsEveryDoubleExactly) {

@@ -1,49 +1,14 @@
 #include "soap/wsdl.h"
 
 #include <cstring>
-#include <set>
 #include <sstream>
 #include <unordered_map>
 
+#include "soap/schema_types.h"
 #include "soap/soap_client.h"
 
 namespace soap {
 namespace {
-
-struct QNameHash {
-  std::size_t operator()(const QName& q) const {
-    return std::hash<std::string>()(q.ns) * 31 + std::hash<std::string>()(q.local);
-  }
-};
-
-// A schema component together with the facts of the schema it sits in.
-struct SchemaItem {
-  const xmlNode* node = nullptr;
-  std::string targetNs;
-  bool qualifiedElements = false;
-};
-
-std::string describe(const QName& q) {
-  return q.ns.empty() ? q.local : "{" + q.ns + "}" + q.local;
-}
-
-bool isXsdNumberType(const std::string& local, ValueKind* kind) {
-  static const std::set<std::string> doubles = {"double", "float", "decimal"};
-  static const std::set<std::string> ints = {
-      "int",          "long",          "short",           "byte",
-      "integer",      "unsignedInt",   "unsignedShort",   "unsignedByte",
-      "unsignedLong", "nonNegativeInteger", "positiveInteger",
-      "negativeInteger", "nonPositiveInteger"};
-  if (doubles.count(local)) {
-    *kind = ValueKind::kDouble;
-    return true;
-  }
-  if (ints.count(local)) {
-    *kind = ValueKind::kInt;
-    return true;
-  }
-  return false;
-}
 
 class WsdlReader {
  public:
@@ -52,260 +17,46 @@ class WsdlReader {
   ServiceDescription read();
 
  private:
-  void indexSchemas();
-  void indexSchema(const xmlNode* schema);
+  void indexDefinitions();
   const xmlNode* findDefinition(const char* kind, const QName& name) const;
-
-  ValueType typeOf(const QName& type, int depth) const;
-  ValueType typeOfComplex(const SchemaItem& item, int depth) const;
-  ValueType typeOfElementDecl(const xmlNode* element, const SchemaItem& schema,
-                              int depth) const;
-  bool sequenceOf(const xmlNode* complexType, const SchemaItem& schema,
-                  std::vector<Parameter>* children, std::string* problem,
-                  int depth) const;
 
   Operation readOperation(const xmlNode* bindingOp, const xmlNode* portTypeOp,
                           BindingStyle defaultStyle);
-  bool messageParts(const xmlNode* op, const char* which, bool rpc, std::vector<Parameter>* parts, QName* wrapper,
+  bool messageParts(const xmlNode* op, const char* which, bool rpc,
+                    std::vector<Parameter>* parts, QName* wrapper,
                     std::string* problem);
+
+  // Definitions are looked up by kind and name: a description with
+  // thousands of operations costs time in proportion to its size.
+  using Key = std::pair<std::string, std::string>;  // kind, name
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::string>()(k.first) * 31 +
+             std::hash<std::string>()(k.second);
+    }
+  };
 
   const xmlNode* root_;
   std::string targetNs_;
-  std::unordered_map<QName, SchemaItem, QNameHash> types_;
-  std::unordered_map<QName, SchemaItem, QNameHash> elements_;
+  SchemaTypes schema_;
+  std::unordered_map<Key, const xmlNode*, KeyHash> definitions_;
 };
 
-void WsdlReader::indexSchemas() {
+// The first message, portType and binding of each name.
+void WsdlReader::indexDefinitions() {
   for (auto* c = firstElement(root_); c; c = nextElement(c)) {
-    if (!isElement(c, kWsdlNs, "types")) continue;
-    for (auto* s = firstElement(c); s; s = nextElement(s))
-      if (isElement(s, kXsdNs, "schema")) indexSchema(s);
-  }
-}
-
-void WsdlReader::indexSchema(const xmlNode* schema) {
-  std::string tns = attribute(schema, "targetNamespace").value_or("");
-  bool qualified =
-      attribute(schema, "elementFormDefault").value_or("") == "qualified";
-  for (auto* c = firstElement(schema); c; c = nextElement(c)) {
-    auto name = attribute(c, "name");
-    if (!name) continue;
-    SchemaItem item{c, tns, qualified};
-    if (isElement(c, kXsdNs, "complexType") ||
-        isElement(c, kXsdNs, "simpleType"))
-      types_.emplace(QName{tns, *name}, item);
-    else if (isElement(c, kXsdNs, "element"))
-      elements_.emplace(QName{tns, *name}, item);
+    for (const char* kind : {"message", "portType", "binding"}) {
+      if (isElement(c, kWsdlNs, kind))
+        definitions_.emplace(Key{kind, attribute(c, "name").value_or("")}, c);
+    }
   }
 }
 
 const xmlNode* WsdlReader::findDefinition(const char* kind,
                                           const QName& name) const {
-  for (auto* c = firstElement(root_); c; c = nextElement(c)) {
-    if (!isElement(c, kWsdlNs, kind)) continue;
-    if (attribute(c, "name").value_or("") == name.local &&
-        (name.ns.empty() || name.ns == targetNs_))
-      return c;
-  }
-  return nullptr;
-}
-
-// The kind of the simple or complex type named `type`.
-ValueType WsdlReader::typeOf(const QName& type, int depth) const {
-  ValueType vt;
-  vt.declared = describe(type);
-  if (depth > 16) return vt;
-  if (type.ns == kXsdNs || type.ns == kSoapEncNs) {
-    ValueKind kind;
-    if (isXsdNumberType(type.local, &kind)) {
-      vt.kind = kind;
-    } else if (type.ns == kSoapEncNs && type.local == "Array") {
-      vt.kind = ValueKind::kDoubleArray;  // items taken as doubles
-    } else if (type.local != "anyType" && type.local != "Struct") {
-      vt.kind = ValueKind::kText;
-    }
-    return vt;
-  }
-  auto it = types_.find(type);
-  if (it == types_.end()) return vt;
-  const SchemaItem& item = it->second;
-  if (isElement(item.node, kXsdNs, "simpleType")) {
-    const xmlNode* restriction = firstElement(item.node);
-    if (isElement(restriction, kXsdNs, "restriction")) {
-      auto base = attribute(restriction, "base");
-      if (base) {
-        auto q = resolveQName(restriction, *base);
-        if (q) {
-          ValueType b = typeOf(*q, depth + 1);
-          b.declared = vt.declared;
-          return b;
-        }
-      }
-    } else if (isElement(restriction, kXsdNs, "list")) {
-      auto itemType = attribute(restriction, "itemType");
-      auto q = itemType ? resolveQName(restriction, *itemType) : std::nullopt;
-      if (q && typeOf(*q, depth + 1).kind == ValueKind::kDouble)
-        vt.kind = ValueKind::kDoubleArray;  // space-separated values
-    }
-    return vt;
-  }
-  ValueType c = typeOfComplex(item, depth);
-  c.declared = vt.declared;
-  return c;
-}
-
-// Recognises the two array shapes: a SOAP-ENC:Array restriction whose
-// wsdl:arrayType names a number type, and a sequence of one repeated number
-// element.
-ValueType WsdlReader::typeOfComplex(const SchemaItem& item, int depth) const {
-  ValueType vt;
-  const xmlNode* body = firstElement(item.node);
-  while (body && (isElement(body, kXsdNs, "annotation")))
-    body = nextElement(body);
-  if (isElement(body, kXsdNs, "complexContent")) {
-    const xmlNode* r = firstElement(body);
-    if (!isElement(r, kXsdNs, "restriction")) return vt;
-    auto base = attribute(r, "base");
-    auto bq = base ? resolveQName(r, *base) : std::nullopt;
-    if (!bq || *bq != QName{kSoapEncNs, "Array"}) return vt;
-    // Item type from wsdl:arrayType="xsd:double[]" on the attribute
-    // restriction, or from an inner sequence.
-    std::optional<QName> itemType;
-    for (auto* a = firstElement(r); a; a = nextElement(a)) {
-      if (isElement(a, kXsdNs, "attribute")) {
-        auto at = attributeNs(a, "arrayType", kWsdlNs);
-        if (at) {
-          std::string t = *at;
-          auto bracket = t.find('[');
-          if (bracket != std::string::npos) t.resize(bracket);
-          itemType = resolveQName(a, t);
-        }
-      } else if (isElement(a, kXsdNs, "sequence")) {
-        auto* e = firstElement(a);
-        auto t = e ? attribute(e, "type") : std::nullopt;
-        if (t && !itemType) itemType = resolveQName(e, *t);
-      }
-    }
-    if (!itemType) {
-      vt.kind = ValueKind::kDoubleArray;
-      return vt;
-    }
-    if (typeOf(*itemType, depth + 1).kind == ValueKind::kDouble ||
-        typeOf(*itemType, depth + 1).kind == ValueKind::kInt)
-      vt.kind = ValueKind::kDoubleArray;
-    return vt;
-  }
-  if (isElement(body, kXsdNs, "sequence")) {
-    const xmlNode* e = firstElement(body);
-    if (!e || nextElement(e) || !isElement(e, kXsdNs, "element")) return vt;
-    auto maxOccurs = attribute(e, "maxOccurs").value_or("1");
-    if (maxOccurs == "1" || maxOccurs == "0") return vt;
-    ValueType itemType = typeOfElementDecl(e, item, depth + 1);
-    if (itemType.kind != ValueKind::kDouble && itemType.kind != ValueKind::kInt)
-      return vt;
-    vt.kind = ValueKind::kDoubleArray;
-    if (auto ref = attribute(e, "ref")) {
-      auto q = resolveQName(e, *ref);
-      if (q) {
-        vt.itemName = q->local;
-        vt.itemNs = q->ns;
-      }
-    } else {
-      vt.itemName = attribute(e, "name").value_or("item");
-      auto form = attribute(e, "form");
-      bool qualified = form ? *form == "qualified" : item.qualifiedElements;
-      vt.itemNs = qualified ? item.targetNs : "";
-    }
-  }
-  return vt;
-}
-
-// The value shape of a local or referenced element declaration, ignoring
-// its maxOccurs.
-ValueType WsdlReader::typeOfElementDecl(const xmlNode* element,
-                                        const SchemaItem& schema,
-                                        int depth) const {
-  ValueType vt;
-  if (depth > 16) return vt;
-  if (auto ref = attribute(element, "ref")) {
-    auto q = resolveQName(element, *ref);
-    if (!q) return vt;
-    auto it = elements_.find(*q);
-    if (it == elements_.end()) return vt;
-    return typeOfElementDecl(it->second.node, it->second, depth + 1);
-  }
-  if (auto type = attribute(element, "type")) {
-    auto q = resolveQName(element, *type);
-    if (!q) {
-      vt.declared = *type;
-      return vt;
-    }
-    return typeOf(*q, depth + 1);
-  }
-  for (auto* c = firstElement(element); c; c = nextElement(c)) {
-    if (isElement(c, kXsdNs, "complexType"))
-      return typeOfComplex(SchemaItem{c, schema.targetNs,
-                                      schema.qualifiedElements},
-                           depth + 1);
-    if (isElement(c, kXsdNs, "simpleType")) {
-      const xmlNode* r = firstElement(c);
-      auto base = r ? attribute(r, "base") : std::nullopt;
-      auto q = base ? resolveQName(r, *base) : std::nullopt;
-      if (q) return typeOf(*q, depth + 1);
-    }
-  }
-  // No type at all: xsd:anyType, taken as text.
-  vt.kind = ValueKind::kText;
-  return vt;
-}
-
-// The child elements of a wrapper element's complex type, as parameters.
-bool WsdlReader::sequenceOf(const xmlNode* complexType,
-                            const SchemaItem& schema,
-                            std::vector<Parameter>* children,
-                            std::string* problem, int depth) const {
-  const xmlNode* body = firstElement(complexType);
-  while (body && isElement(body, kXsdNs, "annotation")) body = nextElement(body);
-  if (!body) return true;  // no content: no parameters
-  if (!isElement(body, kXsdNs, "sequence") && !isElement(body, kXsdNs, "all")) {
-    *problem = "its wrapper element's type is not a sequence of elements";
-    return false;
-  }
-  for (auto* e = firstElement(body); e; e = nextElement(e)) {
-    if (isElement(e, kXsdNs, "annotation")) continue;
-    if (!isElement(e, kXsdNs, "element")) {
-      *problem = "its wrapper element holds a <" + std::string(localName(e)) +
-                 "> particle, which is not supported";
-      return false;
-    }
-    Parameter p;
-    if (auto ref = attribute(e, "ref")) {
-      auto q = resolveQName(e, *ref);
-      if (!q) {
-        *problem = "element reference '" + *ref + "' cannot be resolved";
-        return false;
-      }
-      p.name = q->local;
-      p.ns = q->ns;
-    } else {
-      p.name = attribute(e, "name").value_or("");
-      auto form = attribute(e, "form");
-      bool qualified = form ? *form == "qualified" : schema.qualifiedElements;
-      p.ns = qualified ? schema.targetNs : "";
-    }
-    p.type = typeOfElementDecl(e, schema, depth + 1);
-    auto maxOccurs = attribute(e, "maxOccurs").value_or("1");
-    if (maxOccurs != "1" && maxOccurs != "0") {
-      if (p.type.kind == ValueKind::kDouble || p.type.kind == ValueKind::kInt) {
-        p.type.kind = ValueKind::kDoubleArray;
-        p.type.repeated = true;
-      } else {
-        p.type.kind = ValueKind::kUnknown;
-      }
-    }
-    children->push_back(std::move(p));
-  }
-  return true;
+  if (!name.ns.empty() && name.ns != targetNs_) return nullptr;
+  auto it = definitions_.find(Key{kind, name.local});
+  return it == definitions_.end() ? nullptr : it->second;
 }
 
 // Reads the parts of the input or output message of a portType operation.
@@ -339,15 +90,14 @@ bool WsdlReader::messageParts(const xmlNode* op, const char* which,
       if (auto type = attribute(pn, "type")) {
         auto q = resolveQName(pn, *type);
         if (q) {
-          p.type = typeOf(*q, 0);
+          p.type = schema_.typeOf(*q, 0);
         } else {
           p.type.declared = *type;
         }
       } else if (auto element = attribute(pn, "element")) {
         auto q = resolveQName(pn, *element);
-        auto it = q ? elements_.find(*q) : elements_.end();
-        if (it != elements_.end())
-          p.type = typeOfElementDecl(it->second.node, it->second, 0);
+        const SchemaItem* decl = q ? schema_.element(*q) : nullptr;
+        if (decl) p.type = schema_.typeOfElementDecl(decl->node, *decl, 0);
       }
       parts->push_back(std::move(p));
     }
@@ -365,14 +115,14 @@ bool WsdlReader::messageParts(const xmlNode* op, const char* which,
     return false;
   }
   auto q = resolveQName(partNodes[0], *element);
-  auto it = q ? elements_.find(*q) : elements_.end();
-  if (it == elements_.end()) {
+  const SchemaItem* found = q ? schema_.element(*q) : nullptr;
+  if (!found) {
     *problem = std::string("its ") + which + " element '" + *element +
                "' is not declared in the description's schema";
     return false;
   }
   *wrapper = *q;
-  const SchemaItem& decl = it->second;
+  const SchemaItem& decl = *found;
   const xmlNode* complexType = nullptr;
   SchemaItem typeSchema = decl;
   for (auto* c = firstElement(decl.node); c; c = nextElement(c))
@@ -380,10 +130,10 @@ bool WsdlReader::messageParts(const xmlNode* op, const char* which,
   if (!complexType) {
     auto type = attribute(decl.node, "type");
     auto tq = type ? resolveQName(decl.node, *type) : std::nullopt;
-    auto t = tq ? types_.find(*tq) : types_.end();
-    if (t != types_.end() && isElement(t->second.node, kXsdNs, "complexType")) {
-      complexType = t->second.node;
-      typeSchema = t->second;
+    const SchemaItem* t = tq ? schema_.type(*tq) : nullptr;
+    if (t && isElement(t->node, kXsdNs, "complexType")) {
+      complexType = t->node;
+      typeSchema = *t;
     }
   }
   if (!complexType) {
@@ -391,7 +141,7 @@ bool WsdlReader::messageParts(const xmlNode* op, const char* which,
                "' is not a wrapper of parameter elements";
     return false;
   }
-  return sequenceOf(complexType, typeSchema, parts, problem, 0);
+  return schema_.sequenceOf(complexType, typeSchema, parts, problem, 0);
 }
 
 std::vector<std::string> splitNames(const std::string& text) {
@@ -440,11 +190,17 @@ Operation WsdlReader::readOperation(const xmlNode* bindingOp,
 
   std::vector<Parameter> inputs, outputs;
   QName inWrapper, outWrapper;
-  if (!messageParts(portTypeOp, "input", rpc, &inputs, &inWrapper,
-                    &op.problem) ||
-      !messageParts(portTypeOp, "output", rpc, &outputs, &outWrapper,
-                    &op.problem))
+  try {
+    if (!messageParts(portTypeOp, "input", rpc, &inputs, &inWrapper,
+                      &op.problem) ||
+        !messageParts(portTypeOp, "output", rpc, &outputs, &outWrapper,
+                      &op.problem))
+      return op;
+  } catch (const DefinitionCycle& cycle) {
+    op.problem = "its parameters' schema type " + cycle.name +
+                 " is defined in terms of itself";
     return op;
+  }
   if (rpc) {
     op.requestElement = QName{inputNs, op.name};
     op.responseElement = QName{outputNs, op.name + "Response"};
@@ -517,7 +273,8 @@ ServiceDescription WsdlReader::read() {
         "element is " +
         describe(QName{nodeNs(root_), localName(root_)}) + ")");
   targetNs_ = attribute(root_, "targetNamespace").value_or("");
-  indexSchemas();
+  schema_.index(root_);
+  indexDefinitions();
 
   // The first port with a SOAP 1.1 address whose binding is a SOAP 1.1
   // binding.
@@ -564,17 +321,22 @@ ServiceDescription WsdlReader::read() {
     throw SoapError("the service description's binding names portType '" +
                     typeRef.value_or("") + "', which it does not define");
 
+  // The first portType operation of each name.
+  std::unordered_map<std::string, const xmlNode*> portTypeOps;
+  for (auto* o = firstElement(portType); o; o = nextElement(o))
+    if (isElement(o, kWsdlNs, "operation"))
+      portTypeOps.emplace(attribute(o, "name").value_or(""), o);
+
   ServiceDescription desc;
   desc.endpoint = endpoint;
   for (auto* bo = firstElement(binding); bo; bo = nextElement(bo)) {
     if (!isElement(bo, kWsdlNs, "operation")) continue;
     std::string name = attribute(bo, "name").value_or("");
-    const xmlNode* pto = nullptr;
-    for (auto* o = firstElement(portType); o && !pto; o = nextElement(o))
-      if (isElement(o, kWsdlNs, "operation") &&
-          attribute(o, "name").value_or("") == name)
-        pto = o;
-    desc.operations.emplace(name, readOperation(bo, pto, defaultStyle));
+    if (desc.operations.count(name)) continue;  // the first one is used
+    auto pto = portTypeOps.find(name);
+    desc.operations.emplace(
+        name, readOperation(bo, pto == portTypeOps.end() ? nullptr : pto->second,
+                            defaultStyle));
   }
   return desc;
 }

@@ -144,6 +144,55 @@ TEST(WsdlTest, RefusedAndUnusableDescriptions) {
   }
 }
 
+// Descriptions kept from fuzzing, whose array type names itself as its
+// item type (once per part): the operation is refused with the type named,
+// the rest of the description still loads.
+TEST(WsdlTest, SelfReferentialTypesAreRefused) {
+  for (const char* name : {"wsdl/wsdl-exponential-type-1part.wsdl",
+                           "wsdl/wsdl-exponential-type-20parts.wsdl"}) {
+    const std::string text = testing::regression(name);
+    ASSERT_FALSE(text.empty()) << name;
+    ServiceDescription d = parseWsdl(text);
+    EXPECT_EQ(d.endpoint, "http://h/");
+    const std::string& problem = d.operations.at("op").problem;
+    EXPECT_NE(problem.find("{urn:T}T is defined in terms of itself"),
+              std::string::npos)
+        << name << ": " << problem;
+  }
+  // Around a loop of two types, and through an element that holds a
+  // reference to itself.
+  const std::string base =
+      testing::regression("wsdl/wsdl-exponential-type-1part.wsdl");
+  const std::string arrayOfT =
+      "<x:complexType name=\"T\"><x:complexContent><x:restriction "
+      "base=\"e:Array\"><x:attribute w:arrayType=\"t:T[]\"/></x:restriction>"
+      "</x:complexContent></x:complexType>";
+  ASSERT_NE(base.find(arrayOfT), std::string::npos);
+  struct {
+    std::string schema, part, named;
+  } loops[] = {
+      {"<x:complexType name=\"T\"><x:complexContent><x:restriction "
+       "base=\"e:Array\"><x:attribute w:arrayType=\"t:U[]\"/>"
+       "</x:restriction></x:complexContent></x:complexType><x:simpleType "
+       "name=\"U\"><x:restriction base=\"t:T\"/></x:simpleType>",
+       "type=\"t:T\"", "{urn:T}T"},
+      {"<x:element name=\"E\"><x:complexType><x:sequence><x:element "
+       "ref=\"t:E\" maxOccurs=\"unbounded\"/></x:sequence></x:complexType>"
+       "</x:element>",
+       "element=\"t:E\"", "element {urn:T}E"},
+  };
+  for (auto& loop : loops) {
+    std::string text = base;
+    text.replace(text.find(arrayOfT), arrayOfT.size(), loop.schema);
+    text.replace(text.find("type=\"t:T\"/>"), 10, loop.part);
+    ServiceDescription d = parseWsdl(text);
+    EXPECT_NE(d.operations.at("op").problem.find(loop.named +
+                                                 " is defined in terms of"),
+              std::string::npos)
+        << d.operations.at("op").problem;
+  }
+}
+
 TEST(WsdlTest, UnsupportedOperationIsMarkedNotFatal) {
   std::string text = fixture("doc_literal.wsdl");
   // A second part turns the input into unwrapped document style.
