@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include <malloc.h>
-
+#include "common/command_line.h"
+#include "common/file_system.h"
+#include "common/heap.h"
 #include "common/run_client.h"
 #include "soap/soap_client.h"
 #include "window/status_window.h"
@@ -32,13 +33,7 @@ class Form1Window : public ClientWindow {
 }  // namespace
 
 int clientMain(int argc, char** argv, const OperationTable& table) {
-  // A large call's buffers (the request, the reply, its element tree, the
-  // vectors) follow one another, each tens of megabytes. Kept in the heap
-  // rather than mapped and unmapped one by one, a freed buffer's pages are
-  // taken up by the next one instead of being faulted in afresh; the
-  // process is short-lived, so nothing is given back before it ends.
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  keepLargeBuffersInTheHeap();
   // The window is destroyed after the run: it stays up until the end.
   Form1Window window;
   ClientPlatform platform;
@@ -49,11 +44,14 @@ int clientMain(int argc, char** argv, const OperationTable& table) {
   platform.window = &window;
   try {
     RemoteOperation operation(table);
-    runClient(operation, commandLineText(argc, argv), platform);
+    runClient(operation, programArguments(argc, argv), platform);
   } catch (const std::exception&) {
     // runClient throws nothing; should it ever, the host still needs the
     // flag that ends its wait.
-    if (std::FILE* end = std::fopen("end.txt", "wb")) std::fclose(end);
+    if (std::FILE* end = openFile(platform.directory / "end.txt",
+                                  FileMode::write)) {
+      std::fclose(end);
+    }
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "common/codepage.h"
 #include "common/error_state.h"
 #include "common/exchange_file.h"
+#include "common/file_system.h"
 
 namespace remcalc {
 namespace {
@@ -74,10 +75,9 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
   Finisher finish(dir, errors);
 
   // A missing end.txt is not a failure.
-  std::error_code removeError;
-  std::filesystem::remove(dir / "end.txt", removeError);
-  if (removeError) {
-    errors.record(ErrorCode::fileNotOpen, removeError.message());
+  std::string removeError;
+  if (!removeFile(dir / "end.txt", removeError)) {
+    errors.record(ErrorCode::fileNotOpen, removeError);
   }
 
   // Only the creation's own failure ends the run here: an earlier one (a

@@ -47,6 +47,11 @@ class HttpTransport {
 // initialised.
 std::unique_ptr<HttpTransport> makeCurlTransport();
 
+// The platform's transport: libcurl on POSIX, WinHTTP on Windows (which
+// checks certificates against the Windows certificate store and uses the
+// user's proxy settings). Throws SoapError when it cannot be initialised.
+std::unique_ptr<HttpTransport> makeHttpTransport();
+
 // Bounds on what a client accepts from outside.
 struct ClientLimits {
   std::size_t maxResponseBytes = std::size_t{1} << 30;    // 1 GiB

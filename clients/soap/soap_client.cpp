@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -27,7 +28,10 @@ std::string capitalised(std::string text) {
 }
 
 std::string readDescriptionFile(const std::string& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
+  // The path is UTF-8; through std::filesystem it is opened by the
+  // platform's own (on Windows wide-character) name.
+  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                   std::ios::binary);
   if (!in)
     throw SoapError("cannot open the service description file '" + path +
                     "': " + std::strerror(errno));
@@ -199,7 +203,7 @@ std::unique_ptr<SoapClient> createObject(const std::string& progId) {
   if (progId.size() != std::strlen("mssoap.soapclient") ||
       !startsWithNoCase(progId, "mssoap.soapclient"))
     throw SoapError("Unknown programmatic identifier \"" + progId + "\"");
-  return createClientWithTransport(makeCurlTransport());
+  return createClientWithTransport(makeHttpTransport());
 }
 
 }  // namespace soap

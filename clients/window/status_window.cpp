@@ -3,13 +3,33 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
-#include <FL/x.H>
+#include <FL/fl_draw.H>
 
-#include <cstdlib>
-#include <stdexcept>
+#include "window/display.h"
 
 namespace remcalc {
 namespace {
+
+// Label sizes tried, largest first, until the label's text fits its box on
+// one line; a text that fits at none is wrapped at the smallest.
+constexpr int kLargestLabelSize = 11;
+constexpr int kSmallestLabelSize = 8;
+
+// Texts come from the host's files and are shown as written: FLTK's normal
+// label reads "@..." as a symbol code, this one never does.
+constexpr Fl_Labeltype kPlainLabel = FL_FREE_LABELTYPE;
+
+void drawPlainLabel(const Fl_Label* label, int x, int y, int w, int h,
+                    Fl_Align align) {
+  fl_font(label->font, label->size);
+  fl_color(label->color);
+  fl_draw(label->value, x, y, w, h, align, label->image, 0);
+}
+
+void measurePlainLabel(const Fl_Label* label, int& w, int& h) {
+  fl_font(label->font, label->size);
+  fl_measure(label->value, w, h, 0);
+}
 
 class Form1 : public Fl_Window {
  public:
@@ -29,18 +49,20 @@ struct StatusWindow::Widgets {
 };
 
 StatusWindow::StatusWindow() : widgets_(std::make_unique<Widgets>()) {
+  Fl::set_labeltype(kPlainLabel, drawPlainLabel, measurePlainLabel);
   Form1& form = widgets_->form1;
   form.begin();
   widgets_->label1 =
       new Fl_Box(kLabelX, kLabelY, kLabelWidth, kLabelHeight, kLabel);
+  widgets_->label1->labeltype(kPlainLabel);
+  widgets_->label1->labelsize(kLargestLabelSize);
   widgets_->label1->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP |
                           FL_ALIGN_CLIP);
-  widgets_->label1->labelsize(11);
   form.end();
 }
 
 StatusWindow::~StatusWindow() {
-  if (fl_display != nullptr) widgets_->form1.hide();
+  if (displayIsOpen()) widgets_->form1.hide();
 }
 
 void StatusWindow::setCaption(const std::string& caption) {
@@ -63,26 +85,38 @@ std::string StatusWindow::label() const {
 
 bool StatusWindow::painted() const { return widgets_->form1.painted; }
 
-void StatusWindow::show() {
-  if (fl_display == nullptr) {
-    // FLTK's own opening ends the process when there is no display; open it
-    // here and hand it over, so that a missing display is a plain failure.
-    const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0') {
-      throw std::runtime_error("no display: DISPLAY is not set");
-    }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-      throw std::runtime_error(std::string("cannot open display ") + name);
-    }
-    fl_open_display(display);
+int StatusWindow::labelSize() const { return widgets_->label1->labelsize(); }
+
+void StatusWindow::fitLabel() {
+  Fl_Box& label = *widgets_->label1;
+  const char* text = label.label() ? label.label() : "";
+  int size = kLargestLabelSize;
+  for (; size > kSmallestLabelSize; --size) {
+    int w = 0, h = 0;
+    fl_font(label.labelfont(), size);
+    fl_measure(text, w, h, 0);
+    if (w <= kLabelWidth && h <= kLabelHeight) break;
   }
+  label.labelsize(size);
+  // Wrapped, a long text takes the window's height below the label's line
+  // rather than being cut off at it.
+  int w = kLabelWidth, h = 0;
+  fl_font(label.labelfont(), size);
+  fl_measure(text, w, h, 0);
+  const int height = h > kLabelHeight ? kHeight - kLabelY : kLabelHeight;
+  label.resize(kLabelX, kLabelY, kLabelWidth, height);
+}
+
+void StatusWindow::show() {
+  openDisplay();
+  fitLabel();
   Form1& form = widgets_->form1;
   form.show();
+  setLegacyTitle(form, caption());
   Fl::flush();
   for (int i = 0; i < 100 && !form.painted; ++i) Fl::wait(0.01);
   Fl::flush();
-  XSync(fl_display, False);
+  syncDisplay();
 }
 
 }  // namespace remcalc

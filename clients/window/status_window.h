@@ -3,7 +3,11 @@
 //
 // The window is shown without waiting, painted once and not serviced again:
 // while the call runs it is neither repainted nor responsive, and it stays
-// on screen until the process ends. Texts are UTF-8.
+// on screen until the process ends. Texts are UTF-8 and shown as written
+// ("@" is an ordinary character). The label's font is the largest, from
+// 11 down to 8 pixels, at which its text fits the label's box on one line;
+// a text too long even then is wrapped and takes the window's height
+// below the label.
 #ifndef OROVELA_CLIENTS_WINDOW_STATUS_WINDOW_H_
 #define OROVELA_CLIENTS_WINDOW_STATUS_WINDOW_H_
 
@@ -42,7 +46,12 @@ class StatusWindow {
   // True once the window has painted.
   bool painted() const;
 
+  // The label's font size in pixels (chosen by show()).
+  int labelSize() const;
+
  private:
+  void fitLabel();
+
   struct Widgets;
   std::unique_ptr<Widgets> widgets_;
 };

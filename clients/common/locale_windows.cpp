@@ -1,0 +1,31 @@
+#include "common/locale.h"
+
+#include <windows.h>
+
+#include <clocale>
+#include <cstdlib>
+
+namespace remcalc {
+
+char userDecimalSeparator() {
+  // LOCALE_NAME_USER_DEFAULT reads the user's own choice, including a
+  // separator changed by hand in the regional settings.
+  wchar_t separator[8] = {};
+  const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL,
+                                     separator, 8);
+  // The length counts the terminating null: one character, then.
+  if (length != 2) return '.';
+  char byte = 0;
+  BOOL lossy = FALSE;
+  const int bytes = WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, separator,
+                                        1, &byte, 1, nullptr, &lossy);
+  if (bytes != 1 || lossy || byte == '\0') return '.';
+  return byte;
+}
+
+double strtodClassic(const char* text, char** end) {
+  static _locale_t c = _create_locale(LC_ALL, "C");
+  return _strtod_l(text, end, c);
+}
+
+}  // namespace remcalc
