@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/codepage.h"
+#include "common/file_system.h"
 
 namespace remcalc {
 
@@ -17,10 +18,10 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 LineReader::LineReader(const std::filesystem::path& path, ErrorState& errors)
     : errors_(errors) {
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = openFile(path, FileMode::read);
   if (file_ == nullptr) {
     errors_.record(ErrorCode::fileNotOpen,
-                   "cannot open \"" + path.string() + "\" for reading");
+                   "cannot open \"" + pathText(path) + "\" for reading");
     exhausted_ = true;
   }
 }
@@ -104,10 +105,10 @@ bool LineReader::readLine(std::string& line) {
 
 LineWriter::LineWriter(const std::filesystem::path& path, ErrorState& errors)
     : errors_(errors) {
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = openFile(path, FileMode::write);
   if (file_ == nullptr) {
     errors_.record(ErrorCode::fileNotOpen,
-                   "cannot open \"" + path.string() + "\" for writing");
+                   "cannot open \"" + pathText(path) + "\" for writing");
   } else {
     pending_ = std::make_unique<char[]>(kPendingBytes);
   }

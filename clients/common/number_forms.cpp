@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include <locale.h>
+#include "common/locale.h"
 
 namespace remcalc {
 namespace {
@@ -22,8 +22,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // strtod in the "C" locale, whatever the process's locale is.
 double strtodC(const char* text, char** end) {
-  static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-  return strtod_l(text, end, c);
+  return strtodClassic(text, end);
 }
 
 }  // namespace
@@ -38,13 +37,7 @@ double roundHalfEven(double x) {
 }
 
 NumberFormat NumberFormat::fromEnvironment() {
-  if (std::setlocale(LC_ALL, "") == nullptr) return NumberFormat('.');
-  const std::lconv* conv = std::localeconv();
-  if (conv == nullptr || conv->decimal_point == nullptr ||
-      std::strlen(conv->decimal_point) != 1) {
-    return NumberFormat('.');
-  }
-  return NumberFormat(conv->decimal_point[0]);
+  return NumberFormat(userDecimalSeparator());
 }
 
 std::optional<double> NumberFormat::textToDouble(std::string_view text) const {
