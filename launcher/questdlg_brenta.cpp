@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <string>
 
+#include "paths.h"
 #include "question_layout.h"
 
 namespace helpboot {
@@ -66,12 +66,6 @@ Value asCellOfTexts(const Value& question) {
   rt::error("The question must be a text or a cell array of texts.");
 }
 
-std::string programDir() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
 // The icon file "dialogicons.mat" from the working directory; when it is not
 // there, the copy installed beside the program (the host runs the program
 // in its own working directory, which need not hold one).
@@ -80,11 +74,11 @@ std::string programDir() {
 rt::Variables loadIcons() {
   const std::vector<std::string> names{"questIconData", "questIconMap"};
   const std::string name = "dialogicons.mat";
-  std::error_code ec;
-  if (!std::filesystem::exists(name, ec)) {
-    const std::string dir = iconFallbackDir.empty() ? programDir() : iconFallbackDir;
+  if (!rt::sys::exists(name)) {
+    const std::string dir =
+        iconFallbackDir.empty() ? rt::sys::programDirectory() : iconFallbackDir;
     const std::string beside = dir + "/" + name;
-    if (!dir.empty() && std::filesystem::exists(beside, ec)) return rt::load(beside, names);
+    if (!dir.empty() && rt::sys::exists(beside)) return rt::load(beside, names);
   }
   return rt::load(name, names);
 }

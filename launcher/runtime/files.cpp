@@ -1,37 +1,26 @@
 // Text files, the working directory and running programs.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
+#include "paths.h"
+#include "process.h"
 #include "runtime.h"
 #include "runtime_internal.h"
-
-extern char** environ;
+#include "working_dir.h"
 
 namespace rt {
 
-std::string nativePath(std::string_view path) {
-  std::string p(path);
-  for (char& c : p) {
-    if (c == '\\') c = '/';
-  }
-  return p;
-}
+std::string nativePath(std::string_view path) { return sys::nativePath(path); }
 
 namespace detail {
 
 std::string matFileName(std::string_view name) {
   std::string p = nativePath(name);
-  std::size_t slash = p.rfind('/');
+  std::size_t slash = p.find_last_of(sys::kSeparators);
   std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   if (p.find('.', base) == std::string::npos) p += ".mat";
   return p;
@@ -102,13 +91,13 @@ double fopen(std::string_view name, std::string_view mode) {
       cmode += c;
     }
   }
-  if (cmode.empty()) cmode = "r";
+  if (cmode.empty()) cmode.push_back('r');
   static const char* const kModes[] = {"r", "w", "a", "r+", "w+", "a+"};
   bool known = false;
   for (const char* m : kModes) known = known || cmode == m;
   if (!known) return -1;
   cmode += 'b';
-  std::FILE* f = std::fopen(nativePath(name).c_str(), cmode.c_str());
+  std::FILE* f = sys::openFile(nativePath(name), cmode.c_str());
   if (!f) return -1;
   auto& files = openFiles();
   int fid = 3;
@@ -338,41 +327,37 @@ void detail::closeAllFiles() {
 
 // --- directories and programs ---------------------------------------------------
 
+namespace {
+
+// The directories pwd() has reported. Such a text is already the system's
+// own name of a directory, so cd() uses it exactly as it is: on POSIX a
+// backslash in it is part of a directory's name, never a separator.
+std::set<std::string>& reportedDirectories() {
+  static std::set<std::string> dirs;
+  return dirs;
+}
+
+}  // namespace
+
 void cd(std::string_view dir) {
-  std::string p = nativePath(dir);
-  if (::chdir(p.c_str()) != 0) {
-    throw RuntimeError("Cannot CD to " + std::string(dir) +
+  std::string text(dir);
+  const bool reported = reportedDirectories().count(text) != 0;
+  if (!sys::changeDirectory(reported ? text : nativePath(dir))) {
+    throw RuntimeError("Cannot CD to " + text +
                        " (Name is nonexistent or not a directory).");
   }
 }
 
 std::string pwd() {
-  std::vector<char> buf(4096);
-  while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) {
-      throw RuntimeError(std::string("pwd: ") + std::strerror(errno));
-    }
-    buf.resize(buf.size() * 2);
-  }
-  return buf.data();
+  std::string why;
+  std::string dir = sys::currentDirectory(why);
+  if (dir.empty()) throw RuntimeError("pwd: " + why);
+  reportedDirectories().insert(dir);
+  return dir;
 }
 
 int runProgram(std::string_view path) {
-  std::string p = nativePath(path);
-  if (p.empty()) return -1;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  char* argv[] = {p.data(), nullptr};
-  pid_t pid;
-  if (::posix_spawn(&pid, p.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    return -1;
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return -1;
+  return sys::runAndWait(nativePath(path));
 }
 
 }  // namespace rt

@@ -1,6 +1,4 @@
-// Text files, paths, the working directory and running programs.
-
-#include <sys/stat.h>
+// Text files, on every platform.
 
 #include <gtest/gtest.h>
 
@@ -128,60 +126,6 @@ TEST(Fopen, ModesCreateEmptyAppendAndText) {
   EXPECT_EQ(fgetl(r), Value("x\r"));
   fclose(r);
   EXPECT_EQ(fopen("nodir/f", "w"), -1);
-}
-
-TEST(Paths, BackslashesAreSeparatorsWhereverAPathIsUsed) {
-  ScratchDir dir;
-  std::filesystem::create_directories("C:/Apps/Orovela");
-  double f = fopen("C:\\Apps\\Orovela\\note.txt", "w");
-  ASSERT_GE(f, 3);
-  fprintf(f, "C:\\\\x");  // written text keeps its backslash
-  fclose(f);
-  EXPECT_EQ(readBytes("C:/Apps/Orovela/note.txt"), "C:\\x");
-  std::string start = pwd();
-  cd("C:\\Apps\\Orovela");
-  EXPECT_EQ(pwd(), (dir.path() / "C:" / "Apps" / "Orovela").string());
-  cd("..");
-  cd("..");
-  cd("..");
-  EXPECT_EQ(pwd(), start);
-  EXPECT_THROW(cd("no\\such"), RuntimeError);
-  EXPECT_EQ(nativePath("D:\\ES\\ayuda.exe"), "D:/ES/ayuda.exe");
-}
-
-void writeProgram(const std::filesystem::path& p, const std::string& body) {
-  writeBytes(p, "#!/bin/sh\n" + body);
-  ::chmod(p.c_str(), 0755);
-}
-
-TEST(RunProgram, RunsThePathWaitsAndGivesItsStatus) {
-  ScratchDir dir;
-  std::filesystem::create_directories("cd/ES");
-  writeProgram("cd/ES/ayuda.exe", "sleep 0.2; echo ran > ran.txt; exit 3\n");
-  EXPECT_EQ(runProgram("cd\\ES\\ayuda.exe"), 3);
-  EXPECT_EQ(readBytes("ran.txt"), "ran\n");  // finished before the return
-  EXPECT_EQ(runProgram("cd\\ES\\missing.exe"), -1);
-  EXPECT_EQ(runProgram(""), -1);
-}
-
-TEST(RunProgram, TheTextNamesAProgramAndNeverAddsCommands) {
-  ScratchDir dir;
-  // A program whose name holds shell syntax; running it must not run the
-  // commands written in its name.
-  std::string odd = "x; touch pwned; ES\\ayuda.exe";
-  std::filesystem::create_directories("x; touch pwned; ES");
-  writeProgram("x; touch pwned; ES/ayuda.exe", "echo ok > ok.txt\n");
-  EXPECT_EQ(runProgram(odd), 0);
-  EXPECT_TRUE(std::filesystem::exists("ok.txt"));
-  EXPECT_FALSE(std::filesystem::exists("pwned"));
-
-  // Without such a program nothing at all runs.
-  EXPECT_EQ(runProgram("true; touch pwned2"), -1);
-  EXPECT_EQ(runProgram("$(touch pwned3)"), -1);
-  EXPECT_EQ(runProgram("`touch pwned4`"), -1);
-  for (const char* f : {"pwned2", "pwned3", "pwned4"}) {
-    EXPECT_FALSE(std::filesystem::exists(f)) << f;
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Graphics objects drawn with FLTK on X11.
+// Graphics objects drawn with FLTK.
 //
 // The object tree is the authority: every property lives in the object, in
 // the units the program last chose, and the FLTK widgets are brought up to
@@ -12,8 +12,6 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
-#include <FL/x.H>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -23,6 +21,7 @@
 #include <map>
 #include <memory>
 
+#include "display.h"
 #include "runtime.h"
 #include "runtime_internal.h"
 
@@ -255,14 +254,8 @@ Object& root() { return *state().objects[0]; }
 void ensureDisplay() {
   State& st = state();
   if (st.displayOpen) return;
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) {
-    const char* name = std::getenv("DISPLAY");
-    throw RuntimeError(std::string("Cannot open display \"") +
-                       (name ? name : "") +
-                       "\": this program needs a graphical display.");
-  }
-  fl_open_display(d);
+  const std::string failure = sys::openDisplay();
+  if (!failure.empty()) throw RuntimeError(failure);
   float h = 96, v = 96;
   Fl::screen_dpi(h, v);
   // X reports the screen size in whole millimetres, so 96 dpi reads back as

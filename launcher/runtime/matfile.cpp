@@ -8,10 +8,6 @@
 // read as a Foreign value that holds the variable as matio read it and
 // writes it back unchanged.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <matio.h>
 
 #include <cerrno>
@@ -19,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "paths.h"
+#include "replace_file.h"
 #include "runtime.h"
 #include "runtime_internal.h"
 
@@ -318,10 +316,15 @@ struct VarFreer {
 using MatVar = std::unique_ptr<matvar_t, VarFreer>;
 
 // matio prints its own diagnostics; the runtime reports errors itself.
+// The log function's message parameter is char* in older matio releases and
+// const char* in newer ones; this fits either.
+template <typename... Args>
+void ignoreLog(Args...) {}
+
 void quietMatio() {
   static bool done = false;
   if (!done) {
-    Mat_LogInitFunc("helpboot", [](int, char*) {});
+    Mat_LogInitFunc("helpboot", &ignoreLog);
     done = true;
   }
 }
@@ -331,9 +334,8 @@ void quietMatio() {
 Variables load(std::string_view name, const std::vector<std::string>& names) {
   quietMatio();
   std::string file = detail::matFileName(name);
-  if (::access(file.c_str(), R_OK) != 0) {
-    throw RuntimeError("Unable to read file " + file + ": " +
-                       std::strerror(errno) + ".");
+  if (std::string why = sys::whyUnreadable(file); !why.empty()) {
+    throw RuntimeError("Unable to read file " + file + ": " + why + ".");
   }
   MatFile mat(Mat_Open(file.c_str(), MAT_ACC_RDONLY));
   if (!mat) {
@@ -373,11 +375,7 @@ void save(std::string_view name, const Variables& variables,
   // The version of the file being replaced, when it is one matio reads;
   // MAT 4 cannot hold texts as UTF-16 nor structures, so it becomes MAT 5.
   mat_ft version = MAT_FT_MAT5;
-  mode_t permissions = 0644;
-  struct stat st;
-  bool existed = ::stat(file.c_str(), &st) == 0;
-  if (existed) {
-    permissions = st.st_mode & 07777;
+  if (sys::exists(file)) {
     if (MatFile old{Mat_Open(file.c_str(), MAT_ACC_RDONLY)}) {
       if (Mat_GetVersion(old.get()) == MAT_FT_MAT73) version = MAT_FT_MAT73;
     }
@@ -385,16 +383,13 @@ void save(std::string_view name, const Variables& variables,
 
   // Written beside the target, then renamed over it: the old file stays
   // whole until the new one is complete.
-  std::string tmp = file + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    throw RuntimeError("Unable to write file " + file + ": " +
-                       std::strerror(errno) + ".");
+  std::string why;
+  const std::string tmp = sys::createTempBeside(file, why);
+  if (tmp.empty()) {
+    throw RuntimeError("Unable to write file " + file + ": " + why + ".");
   }
-  ::fchmod(fd, permissions);
-  ::close(fd);
   auto fail = [&](const std::string& why) {
-    ::unlink(tmp.c_str());
+    sys::removeFile(tmp);
     throw RuntimeError("Unable to write file " + file + ": " + why + ".");
   };
   {
@@ -407,12 +402,7 @@ void save(std::string_view name, const Variables& variables,
       }
     }
   }
-  int fd2 = ::open(tmp.c_str(), O_RDONLY);
-  if (fd2 >= 0) {
-    ::fsync(fd2);
-    ::close(fd2);
-  }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) fail(std::strerror(errno));
+  if (!sys::replaceFile(tmp, file, why)) fail(why);
 }
 
 }  // namespace rt

@@ -1,7 +1,7 @@
 // The stand-alone runtime of the help-location chooser.
 //
 // A small runtime in the manner of the numerical host's stand-alone runtime:
-// values, graphics objects with named properties drawn by FLTK on X11, a
+// values, graphics objects with named properties drawn by FLTK, a
 // modal wait with callbacks named by callback texts, text files, MAT-files
 // (through matio), the working directory, running a program, error and
 // warning reports, and a table of functions that can be called by name.
@@ -14,11 +14,15 @@
 // thrown as rt::RuntimeError, whose what() is the message text. mainhg()
 // catches it, prints the message on stderr and ends with a non-zero status.
 //
-// Paths: the programs' files come from Windows. Wherever the runtime opens,
-// creates, changes to or runs a path (fopen, load, save, cd, runProgram), a
-// backslash is taken as a directory separator. A drive prefix such as "C:"
-// has no meaning on POSIX and is kept as an ordinary name, so "C:\Apps" is
-// the relative path "C:/Apps". Texts written into files are never altered.
+// Paths: the programs' files come from Windows, and names are UTF-8 texts
+// (a byte that is not part of valid UTF-8 is a character of the system's
+// 8-bit code page). On Windows every path is used as written, through the
+// wide-character API. On POSIX, wherever the runtime opens, creates, changes
+// to or runs a path (fopen, load, save, cd, runProgram), a backslash is
+// taken as a directory separator; a drive prefix such as "C:" has no meaning
+// there and is kept as an ordinary name, so "C:\Apps" is the relative path
+// "C:/Apps". What the system itself reports (pwd) is its own name and is
+// never mapped. Texts written into files are never altered.
 
 #ifndef OROVELA_LAUNCHER_RUNTIME_RUNTIME_H_
 #define OROVELA_LAUNCHER_RUNTIME_RUNTIME_H_
@@ -433,20 +437,23 @@ void save(std::string_view name, const Variables& variables,
 // Working directory and programs
 // ---------------------------------------------------------------------------
 
-// Changes the working directory; RuntimeError when it cannot.
+// Changes the working directory; RuntimeError when it cannot. A text that
+// pwd() returned is used exactly as it is, so cd(pwd()) always comes back,
+// whatever the directory's name holds.
 void cd(std::string_view dir);
-// The working directory.
+// The working directory, as the system names it (UTF-8).
 std::string pwd();
 
 // Runs the program at `path` (relative to the working directory unless
-// absolute; backslashes are separators) with no arguments and without any
-// command interpreter, so the text can only choose the program, never add
-// commands. Waits for it to end. Returns its exit status, or -1 when it could
-// not be started; the caller may ignore it.
+// absolute) with no arguments and without any command interpreter
+// (posix_spawn; CreateProcessW with the program as the application name), so
+// the text can only choose the program, never add commands. Waits for it to
+// end. Returns its exit status, or -1 when it could not be started; the
+// caller may ignore it.
 int runProgram(std::string_view path);
 
-// The path as the runtime hands it to the system: backslashes turned into
-// slashes, nothing else changed.
+// The path as the runtime hands it to the system: on POSIX backslashes
+// turned into slashes, nothing else changed; on Windows the path itself.
 std::string nativePath(std::string_view path);
 
 }  // namespace rt

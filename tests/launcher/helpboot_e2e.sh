@@ -4,7 +4,10 @@
 # like a user would, then checks what it left behind with Octave as an
 # independent MAT-file reader. Run under tests/support/with-xvfb.
 # Environment: HELPBOOT, QUESTDLG_PROBE, WM_DELETE (programs), TESTS_SRC
-# (this folder), RESULTS (where screenshots go).
+# (this folder), RESULTS (where screenshots go). For the Windows build,
+# WINE_RUN (tests/support/wine-run) runs the programs and INSTALLER_STUB is
+# the help installer's stand-in; the paths the program is given and reports
+# are then Windows paths (Z:\... for a file of this machine).
 set -euo pipefail
 case_name=$1
 
@@ -19,20 +22,51 @@ trap cleanup EXIT
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
 octave_run() { octave-cli -q -f -H --eval "addpath('$TESTS_SRC'); $1" || fail "Octave check: $1"; }
 
+# --- the platform ----------------------------------------------------------
+# hp PATH: a path of this machine as the program names it.
+if [ -n "${WINE_RUN:-}" ]; then
+  hp() { printf 'Z:%s' "${1//\//\\}"; }
+  run=("$WINE_RUN")
+else
+  hp() { printf '%s' "$1"; }
+  run=()
+fi
+htmp=$(hp "$tmp")
+
 # --- the installation and the host's working directory -------------------
-# <tmp>/inst is the installation, its lib/bin/win32 the host's working
-# directory; the CD-ROM is <tmp>/cdrom/ with the help installer ES/ayuda.exe,
-# which records the directory it was started in.
-work=$tmp/inst/lib/bin/win32
+# <tmp>/<inst> is the installation (inst unless the case names another), its
+# lib/bin/win32 the host's working directory; the CD-ROM is <tmp>/cdrom/
+# with the help installer ES/ayuda.exe, which records the directory it was
+# started in. inst_line is the installation's name as TEMPORAL holds it.
+inst=inst inst_line=inst leaf=win32
+case $case_name in
+  backslash_workdir) leaf='a\b' ;;  # a\b beside a/b: the reported one is used
+  nonascii_workdir)
+    inst='Año/Topografía'
+    if [ -n "${WINE_RUN:-}" ]; then
+      inst_line=$(printf 'A\xf1o\\Topograf\xeda')  # the host's 8-bit code page
+    else
+      inst_line='Año\Topografía'
+    fi ;;
+esac
+work=$tmp/$inst/lib/bin/$leaf
+work_seen=$(hp "$work")
 mkdir -p "$work" "$tmp/cdrom/ES"
-cat >"$tmp/cdrom/ES/ayuda.exe" <<SH
+if [ -n "${WINE_RUN:-}" ]; then
+  cp "$INSTALLER_STUB" "$tmp/cdrom/ES/ayuda.exe"
+  installer_runs() { cut -d'|' -f1 "$tmp/cdrom/ES/ayuda.log" 2>/dev/null; }
+  cdrom="$htmp\\cdrom\\"
+else
+  cat >"$tmp/cdrom/ES/ayuda.exe" <<SH
 #!/bin/sh
 pwd >>"$tmp/installer.log"
 SH
-chmod +x "$tmp/cdrom/ES/ayuda.exe"
+  chmod +x "$tmp/cdrom/ES/ayuda.exe"
+  installer_runs() { cat "$tmp/installer.log" 2>/dev/null; }
+  cdrom="$tmp/cdrom/"
+fi
 
-cdrom="$tmp/cdrom/"
-line2="\"$tmp\\inst\""
+line2="\"$htmp\\$inst_line\""
 internet="http://ayuda.example/orovela"
 write_temporal() {
   # CR LF line ends and trailing blanks, as the host may leave them.
@@ -40,13 +74,13 @@ write_temporal() {
 }
 write_temporal "$line2"
 octave_run "make_settings('$work')"
-script=$tmp/inst/orovela.bat
+script=$tmp/$inst/orovela.bat
 es_before=$(sha256sum <"$work/ES.mat")
 en_before=$(sha256sum <"$work/EN.mat")
 
 # --- running and driving the program -------------------------------------
 start() {  # start PROGRAM ARGS...: runs it in the working directory
-  (cd "$work" && exec timeout 60 "$@" >"$tmp/stdout" 2>"$tmp/stderr") &
+  (cd "$work" && exec timeout 60 "${run[@]}" "$@" >"$tmp/stdout" 2>"$tmp/stderr") &
   app_pid=$!
 }
 finish() {  # waits for the program; its exit status in $status
@@ -55,7 +89,7 @@ finish() {  # waits for the program; its exit status in $status
   app_pid=
 }
 find_window() {  # find_window NAME-PATTERN: the id of the mapped window
-  timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n1
+  timeout 40 xdotool search --sync --onlyvisible --name "$1" | head -n1
 }
 geometry() {  # sets X Y WIDTH HEIGHT of window $1, once it has settled
   # The dialog is centred again after it is mapped: wait for two equal reads.
@@ -116,14 +150,16 @@ expect_untouched() {
 expect_no_script() { [ ! -e "$script" ] || fail "the script was written"; }
 expect_installer() {  # expect_installer ran|not
   if [ "$1" = ran ]; then
-    [ "$(cat "$tmp/installer.log" 2>/dev/null)" = "$tmp/inst" ] ||
-      fail "installer log: '$(cat "$tmp/installer.log" 2>/dev/null)', expected one run in $tmp/inst"
+    local want
+    want=$(hp "$tmp/$inst")
+    [ "$(installer_runs)" = "$want" ] ||
+      fail "installer log: '$(installer_runs)', expected one run in $want"
   else
-    [ ! -e "$tmp/installer.log" ] || fail "the installer ran"
+    [ -z "$(installer_runs)" ] || fail "the installer ran"
   fi
 }
-expect_es() { octave_run "check_settings('$work/ES.mat', '$1', '$work', 'Orovela')"; }
-expect_en() { octave_run "check_settings('$work/EN.mat', '\"$1\"', '$work', '${2:-Orovela EN}')"; }
+expect_es() { octave_run "check_settings('$work/ES.mat', '$1', '$work_seen', 'Orovela')"; }
+expect_en() { octave_run "check_settings('$work/EN.mat', '\"$1\"', '$work_seen', '${2:-Orovela EN}')"; }
 expect_script() {
   local want=$tmp/want.bat
   printf '@echo off\r\n%s\r\ncd %s\\lib\\bin\\win32"\r\n..\\..\\..\\orovela.exe\r\n' \
@@ -132,7 +168,7 @@ expect_script() {
 }
 # The program ends in the directory it started in: nothing was saved three
 # levels up, and the settings were saved where they were read.
-expect_home() { [ ! -e "$tmp/inst/ES.mat" ] && [ ! -e "$tmp/inst/EN.mat" ] || fail "settings saved outside the working directory"; }
+expect_home() { [ ! -e "$tmp/$inst/ES.mat" ] && [ ! -e "$tmp/$inst/EN.mat" ] || fail "settings saved outside the working directory"; }
 
 dialog_pattern='^Ayuda en l'
 run_choice() {  # run_choice ACTION ARGS: one run of helpboot answered by ACTION
@@ -156,8 +192,8 @@ close_action() {
 disco_outcome() {
   expect_status ok
   expect_installer ran
-  expect_es "$tmp\\inst"
-  expect_en "$tmp\\inst"
+  expect_es "$htmp\\${1:-inst}"
+  expect_en "$htmp\\${1:-inst}"
   expect_script
   expect_home
 }
@@ -166,6 +202,16 @@ case $case_name in
   return) shot=dialog run_choice key_action Return; disco_outcome ;;
   space) run_choice key_action space; disco_outcome ;;
   click_disco) run_choice click_action left; disco_outcome ;;
+  backslash_workdir)
+    # The working directory's name holds a backslash, and the directory that
+    # the backslash read as a separator would name exists too: the run comes
+    # back to the one it started in and never touches the other.
+    decoy=$tmp/inst/lib/bin/a/b
+    mkdir -p "$decoy"; cp "$work/ES.mat" "$work/EN.mat" "$decoy/"
+    run_choice key_action Return; disco_outcome
+    [ "$(sha256sum <"$decoy/ES.mat")" = "$es_before" ] || fail "the decoy's ES.mat was changed"
+    [ "$(sha256sum <"$decoy/EN.mat")" = "$en_before" ] || fail "the decoy's EN.mat was changed" ;;
+  nonascii_workdir) run_choice key_action Return; disco_outcome 'Año\Topografía' ;;
   click_cdrom)
     run_choice click_action middle
     expect_status ok; expect_installer not
