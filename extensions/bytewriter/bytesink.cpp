@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "mex.h"
+#include "open_file.h"
 
 namespace {
 
@@ -47,13 +48,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (!mxIsChar(prhs[0])) mexErrMsgTxt("FILENAME must be a string");
   if (!mxIsUint8(prhs[1])) mexErrMsgTxt("Class of data array must be uint8");
 
-  // Room for two bytes per character and the terminator. A name that does
-  // not fit leaves the zeroed buffer empty, and the open below fails.
+  // Room for two bytes per character and the terminator: MATLAB's code
+  // pages take at most two bytes per character, and Octave and our
+  // embedded host store text as UTF-8 code units, one per element, so the
+  // name always fits. Were it ever too long, the zeroed buffer stays empty
+  // and the open below fails rather than naming another file.
   const mwSize nameLength = 2 * mxGetM(prhs[0]) * mxGetN(prhs[0]) + 1;
   char* name = static_cast<char*>(mxCalloc(nameLength, 1));
   mxGetString(prhs[0], name, nameLength);
 
-  OpenFile file(std::fopen(name, "ab"));
+  OpenFile file(openForAppend(name));
   if (file.get() == nullptr) mexErrMsgTxt(std::strerror(errno));
   mxFree(name);
 

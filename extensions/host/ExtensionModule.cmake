@@ -17,7 +17,13 @@
 #     compiled with -DmexFunction=<name>_mexFunction. Linking it adds a
 #     small registration source to the program, so that
 #     orovela::mexhost::call("<name>", ...) finds the module.
-#   The Octave module exports mexFunction only (module_exports.map).
+#   - <name>_module: the module file our embedded host loads at run time
+#     (orovela::mexhost::loadModule), ${OROVELA_MODULE_DIR}/<name>.dll on
+#     Windows, <name>.so elsewhere. It reaches the host through the table the
+#     loading program exports (host_interface.h, module_imports.cpp).
+#   The Octave module is built on Linux only (never in a cross build).
+#   Every module file exports mexFunction only (module_exports.map on
+#   Linux, module_exports.def on Windows).
 #   Every build of the module carries the string table (entries 100 and
 #   101): on Linux in the section .rsrc_strings, on Windows as a resource.
 #   DEPENDS names further files (headers) whose change must rebuild the
@@ -37,12 +43,25 @@
 
 set(OROVELA_EXTENSION_HOST_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(OROVELA_MEX_DIR ${CMAKE_BINARY_DIR}/mex)
-find_program(OROVELA_MKOCTFILE mkoctfile)
-find_program(OROVELA_OCTAVE_CLI octave-cli)
+set(OROVELA_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
+if(WIN32)
+  set(OROVELA_EXTENSION_PLATFORM windows)
+else()
+  set(OROVELA_EXTENSION_PLATFORM posix)
+endif()
+# Octave here is a Linux program loading Linux modules: a cross build for
+# another system builds and tests none.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(OROVELA_MKOCTFILE mkoctfile)
+  find_program(OROVELA_OCTAVE_CLI octave-cli)
+endif()
 if(NOT DEFINED OROVELA_MATLAB_CHECKED)
   find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
   set(OROVELA_MATLAB_FOUND ${Matlab_FOUND} CACHE INTERNAL "")
   set(OROVELA_MATLAB_CHECKED TRUE CACHE INTERNAL "")
+  if(NOT Matlab_FOUND)
+    message(STATUS "MATLAB not found: the MATLAB modules (matlab_add_mex) are not built")
+  endif()
 endif()
 if(OROVELA_MATLAB_FOUND)
   find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
@@ -101,10 +120,11 @@ function(orovela_add_extension_module)
       VERBATIM)
     add_custom_target(${name}_octave ALL DEPENDS ${out})
   else()
-    message(STATUS "mkoctfile not found: the Octave module ${name} is not built")
+    message(STATUS "No Octave for this build: the Octave module ${name} is not built")
   endif()
 
-  # MATLAB, where one is installed.
+  # MATLAB, where one is installed: on Windows .mexw64, with the string
+  # table as a resource.
   if(OROVELA_MATLAB_FOUND AND COMMAND matlab_add_mex)
     matlab_add_mex(NAME ${name}_matlab SRC ${sources} ${resource_source}
                    OUTPUT_NAME ${name})
@@ -113,6 +133,29 @@ function(orovela_add_extension_module)
     endif()
     target_compile_options(${name}_matlab PRIVATE ${MOD_COMPILE_OPTIONS})
   endif()
+
+  # The module file for the embedded host's loader.
+  if(WIN32)
+    set(export_list ${host}/module_exports.def)
+  else()
+    set(export_list "")
+  endif()
+  add_library(${name}_module MODULE ${sources} ${resource_source} ${export_list}
+              ${host}/module_imports.cpp
+              ${host}/host_lookup_${OROVELA_EXTENSION_PLATFORM}.cpp)
+  set_target_properties(${name}_module PROPERTIES
+                        OUTPUT_NAME ${name} PREFIX ""
+                        LIBRARY_OUTPUT_DIRECTORY ${OROVELA_MODULE_DIR}
+                        RUNTIME_OUTPUT_DIRECTORY ${OROVELA_MODULE_DIR})
+  target_include_directories(${name}_module PRIVATE ${host}/include ${host} ${MOD_INCLUDE_DIRS})
+  target_compile_options(${name}_module PRIVATE ${MOD_COMPILE_OPTIONS})
+  if(NOT WIN32)
+    target_link_options(${name}_module PRIVATE
+                        LINKER:--version-script=${host}/module_exports.map)
+    target_link_libraries(${name}_module PRIVATE ${CMAKE_DL_LIBS})
+    set_property(TARGET ${name}_module APPEND PROPERTY LINK_DEPENDS ${host}/module_exports.map)
+  endif()
+  orovela_target(${name}_module)
 
   # The embedded host.
   add_library(${name}_embedded STATIC ${sources} ${resource_source})
@@ -136,7 +179,7 @@ function(orovela_add_octave_test)
     message(FATAL_ERROR "orovela_add_octave_test: NAME and SCRIPT are required")
   endif()
   if(NOT OROVELA_OCTAVE_CLI)
-    message(STATUS "octave-cli not found: test ${T_NAME} is not added")
+    message(STATUS "No Octave for this build: test ${T_NAME} is not added")
     return()
   endif()
   get_filename_component(script ${T_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -173,19 +216,30 @@ function(orovela_add_octave_test)
 endfunction()
 
 # orovela_add_module_checks(NAME <module> [LABELS <labels...>])
-#   A CTest case <module>_module_checks on the built Octave module: it
-#   exports mexFunction only and carries the string table (check_module.sh).
+#   CTest cases on the built module files: each exports mexFunction only and
+#   carries the string table. <module>_module_checks checks the Octave
+#   .mex and the embedded host's .so with check_module.sh; in a Windows
+#   build it checks the DLL with check_module_windows.exe, which reads the
+#   table with LoadStringW.
 function(orovela_add_module_checks)
   cmake_parse_arguments(PARSE_ARGV 0 C "" "NAME" "LABELS")
-  if(WIN32 OR NOT TARGET ${C_NAME}_octave)
-    return()
-  endif()
-  add_test(NAME ${C_NAME}_module_checks
-           COMMAND bash ${OROVELA_EXTENSION_HOST_DIR}/check_module.sh
-                   ${OROVELA_MEX_DIR}/${C_NAME}.mex)
   set(labels ${C_LABELS})
   if(NOT labels)
     set(labels extensions)
   endif()
+  if(WIN32)
+    if(TARGET check_module_windows AND TARGET ${C_NAME}_module)
+      add_test(NAME ${C_NAME}_module_checks
+               COMMAND check_module_windows $<TARGET_FILE:${C_NAME}_module>)
+      set_tests_properties(${C_NAME}_module_checks PROPERTIES LABELS "${labels}")
+    endif()
+    return()
+  endif()
+  set(files $<TARGET_FILE:${C_NAME}_module>)
+  if(TARGET ${C_NAME}_octave)
+    list(APPEND files ${OROVELA_MEX_DIR}/${C_NAME}.mex)
+  endif()
+  add_test(NAME ${C_NAME}_module_checks
+           COMMAND bash ${OROVELA_EXTENSION_HOST_DIR}/check_module.sh ${files})
   set_tests_properties(${C_NAME}_module_checks PROPERTIES LABELS "${labels}")
 endfunction()

@@ -27,7 +27,7 @@ struct mxArray_tag {
   std::vector<double> re;
   std::vector<double> im;
   std::vector<std::uint8_t> bytes;
-  std::vector<char16_t> chars;
+  std::vector<char> chars;  // UTF-8 code units
 };
 
 namespace orovela::mexhost {
@@ -81,7 +81,7 @@ std::size_t elementSize(const mxArray& array) {
     case ArrayClass::kDouble:
       return array.complex ? 2 * sizeof(double) : sizeof(double);
     case ArrayClass::kChar:
-      return sizeof(char16_t);
+      return sizeof(char);
     case ArrayClass::kUint8:
       return 1;
   }
@@ -149,80 +149,6 @@ std::unique_ptr<mxArray> copyOf(const mxArray& array) {
   } catch (const std::bad_alloc&) {
     outOfMemory();
   }
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// UTF-16 units to UTF-8; a lone surrogate is encoded as it stands.
-std::string toUtf8(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t cp = units[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units.size() &&
-        units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    }
-    appendUtf8(out, cp);
-  }
-  return out;
-}
-
-// UTF-8 to UTF-16 units; a byte that does not start a valid sequence stands
-// for itself.
-std::u16string fromUtf8(std::string_view text) {
-  std::u16string out;
-  std::size_t i = 0;
-  auto cont = [&](std::size_t at) {
-    return at < text.size() &&
-           (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-  };
-  while (i < text.size()) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    char32_t cp = b;
-    std::size_t len = 1;
-    if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
-      cp = ((b & 0x1F) << 6) | (text[i + 1] & 0x3F);
-      len = 2;
-    } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
-      cp = ((b & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) |
-           (text[i + 2] & 0x3F);
-      len = cp >= 0x800 ? 3 : 1;
-      if (len == 1) cp = b;
-    } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) &&
-               cont(i + 3)) {
-      cp = ((b & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) |
-           ((text[i + 2] & 0x3F) << 6) | (text[i + 3] & 0x3F);
-      len = (cp >= 0x10000 && cp < 0x110000) ? 4 : 1;
-      if (len == 1) cp = b;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-    i += len;
-  }
-  return out;
 }
 
 std::map<std::string, ModuleEntry, std::less<>>& registry() {
@@ -320,13 +246,12 @@ Array Array::uint8Matrix(mwSize m, mwSize n,
 }
 
 Array Array::text(std::string_view utf8) {
-  std::u16string units = fromUtf8(utf8);
-  return charMatrix(1, units.size(), units);
+  return charMatrix(1, utf8.size(), utf8);
 }
 
-Array Array::charMatrix(mwSize m, mwSize n, std::u16string_view units) {
+Array Array::charMatrix(mwSize m, mwSize n, std::string_view units) {
   Array array = makeOwned(ArrayClass::kChar, false, m, n);
-  fill(array.array_->chars, std::span<const char16_t>(units), "charMatrix");
+  fill(array.array_->chars, std::span<const char>(units), "charMatrix");
   return array;
 }
 
@@ -345,8 +270,8 @@ std::span<const std::uint8_t> Array::bytes() const {
   return std::span<const std::uint8_t>(array_->bytes)
       .first(array_->m * array_->n);
 }
-std::u16string_view Array::chars() const {
-  return std::u16string_view(array_->chars.data(), array_->m * array_->n);
+std::string_view Array::chars() const {
+  return std::string_view(array_->chars.data(), array_->m * array_->n);
 }
 
 // ---- registry and calls ---------------------------------------------------
@@ -499,13 +424,14 @@ bool mxIsDouble(const mxArray* array) {
 }
 bool mxIsComplex(const mxArray* array) { return array->complex; }
 
+// The text is the array's own code units, so it fits in any buffer sized
+// from the element count with room for the terminator.
 int mxGetString(const mxArray* array, char* buf, mwSize buflen) {
   if (array == nullptr || array->cls != ArrayClass::kChar) return 1;
-  std::string text = orovela::mexhost::toUtf8(
-      std::u16string_view(array->chars.data(), array->m * array->n));
-  if (buf == nullptr || text.size() >= buflen) return 1;
-  std::memcpy(buf, text.data(), text.size());
-  buf[text.size()] = '\0';
+  const std::size_t length = array->m * array->n;
+  if (buf == nullptr || length >= buflen) return 1;
+  if (length != 0) std::memcpy(buf, array->chars.data(), length);
+  buf[length] = '\0';
   return 0;
 }
 

@@ -151,30 +151,34 @@ TEST(MexHostStrings, GetStringFitsOrWritesNothing) {
   EXPECT_STREQ(buf, "#######");
 }
 
-TEST(MexHostStrings, TextIsStoredAsUtf16Units) {
+// Text is stored as UTF-8 code units, one per element, so the element count
+// bounds the bytes mxGetString gives: a buffer of 2c + 1 bytes always takes
+// the name, whatever its characters (five euro signs are 15 bytes).
+TEST(MexHostStrings, TextIsStoredAsUtf8Units) {
   struct Case {
     const char* utf8;
-    std::u16string units;
-    const char* back;  // what mxGetString gives
+    mwSize elements;
   };
   const Case cases[] = {
-      {"a\xc3\xb1", u"a\u00f1", "a\xc3\xb1"},
-      {"\xe2\x82\xac", u"\u20ac", "\xe2\x82\xac"},
-      {"\xf0\x9f\x98\x80", u"\xd83d\xde00", "\xf0\x9f\x98\x80"},  // a pair
-      {"x\xff", u"x\u00ff", "x\xc3\xbf"},  // not UTF-8: the byte itself
+      {"a\xc3\xb1", 3},
+      {"\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", 15},
+      {"\xf0\x9f\x98\x80", 4},
+      {"x\xff", 2},  // not UTF-8: the bytes pass through as they are
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
     Array text = Array::text(c.utf8);
-    EXPECT_EQ(text.chars(), c.units);
-    char buf[16];
-    ASSERT_EQ(mxGetString(text.get(), buf, sizeof buf), 0);
-    EXPECT_STREQ(buf, c.back);
+    EXPECT_EQ(mxGetM(text.get()), 1u);
+    EXPECT_EQ(mxGetNumberOfElements(text.get()), c.elements);
+    EXPECT_EQ(text.chars(), c.utf8);
+    std::vector<char> buf(2 * c.elements + 1, '#');
+    ASSERT_EQ(mxGetString(text.get(), buf.data(), buf.size()), 0);
+    EXPECT_STREQ(buf.data(), c.utf8);
   }
 }
 
 TEST(MexHostStrings, MultiRowTextComesColumnByColumn) {
-  Array text = Array::charMatrix(2, 2, u"acbd");  // ['ab'; 'cd']
+  Array text = Array::charMatrix(2, 2, "acbd");  // ['ab'; 'cd']
   char buf[8];
   ASSERT_EQ(mxGetString(text.get(), buf, sizeof buf), 0);
   EXPECT_STREQ(buf, "acbd");
@@ -263,11 +267,18 @@ TEST(MexHostRegistry, CallsByName) {
   EXPECT_EQ(findModule("mex_host_test_echo"), &echoFirstInput);
   CallResult result = call("mex_host_test_echo", 1, {Array::text("hi")});
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(result.outputs[0].chars(), u"hi");
+  EXPECT_EQ(result.outputs[0].chars(), "hi");
 
   CallResult missing = call("no_such_module", 1, {});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(*missing.error, "'no_such_module' undefined");
+}
+
+TEST(MexHostRegistry, AModuleFileThatDoesNotLoadIsNotRegistered) {
+  std::string error;
+  EXPECT_FALSE(loadModule("mex_host_test_missing", "no-such-module-file", error));
+  EXPECT_NE(error.find("no-such-module-file"), std::string::npos) << error;
+  EXPECT_EQ(findModule("mex_host_test_missing"), nullptr);
 }
 
 }  // namespace

@@ -81,6 +81,17 @@ check_error('Class of data array must be uint8', name, int8(1));
 check_error('Class of data array must be uint8', name, 'text');
 assert(exist(name, 'file') == 0);
 
+% Names whose UTF-8 form is longer than two bytes per character: five
+% euro signs, and a file in a directory with a non-ASCII name.
+euro = char(repmat([226 130 172], 1, 5));
+enye = char([65 195 177 111]);  % "Año"
+mkdir(fullfile(dir_, enye));
+for target = {fullfile(dir_, euro), fullfile(dir_, enye, [euro '.bin'])}
+  assert(isequal(bytesink(target{1}, uint8([1 2])), 2));
+  assert(isequal(bytesink(target{1}, uint8(3)), 1));
+  assert(isequal(file_bytes(target{1}), uint8([1 2 3])));
+end
+
 % A name in a directory that does not exist: the system's message, and no
 % result.
 missing = fullfile(dir_, 'missing', 'x.bin');

@@ -1,63 +1,19 @@
-// bytesink run by the embedded host: the writes, the checks in their order
-// and the system's messages, and a short write made real by a file size
-// limit in a child process.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// bytesink run by the embedded host: the writes, the checks in their order,
+// the system's messages, names in any script, and no file left open when
+// the host abandons a call. Platform cases (a short write, Windows paths)
+// are in bytesink_posix_test.cpp and bytesink_windows_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bytesink_fixture.h"
 #include "mex_host.h"
 
+namespace bytesink_test {
 namespace {
-
-namespace fs = std::filesystem;
-using orovela::mexhost::Array;
-using orovela::mexhost::CallResult;
-
-class BytesinkTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "bytesink-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    file_ = (dir_ / "out.bin").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  static CallResult sink(int nlhs, std::initializer_list<Array> inputs) {
-    return orovela::mexhost::call("bytesink", nlhs, inputs);
-  }
-  static Array bytes(std::vector<std::uint8_t> values) {
-    return Array::uint8Matrix(1, values.size(), values);
-  }
-  std::vector<std::uint8_t> fileBytes() const {
-    std::ifstream in(file_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static double count(const CallResult& result) {
-    EXPECT_EQ(result.outputs.size(), 1u);
-    const Array& out = result.outputs.at(0);
-    EXPECT_TRUE(out);
-    EXPECT_EQ(out.arrayClass(), orovela::mexhost::ArrayClass::kDouble);
-    EXPECT_EQ(out.rows(), 1u);
-    EXPECT_EQ(out.cols(), 1u);
-    return out.real()[0];
-  }
-
-  fs::path dir_;
-  std::string file_;
-};
 
 TEST_F(BytesinkTest, AppendsAcrossCalls) {
   CallResult first = sink(1, {Array::text(file_), bytes({10, 20, 30})});
@@ -135,22 +91,41 @@ TEST_F(BytesinkTest, UnopenableFileIsAnErrorWithTheSystemMessage) {
   EXPECT_EQ(*result.error, std::strerror(ENOENT));
   EXPECT_TRUE(result.outputs.empty());
 
-  // A name longer than its buffer (three UTF-8 bytes per character) is not
-  // copied at all: the empty name does not open, nothing is written anywhere.
-  CallResult tooLong = sink(1, {Array::text("\xe2\x82\xac\xe2\x82\xac"), bytes({1})});
-  ASSERT_FALSE(tooLong.ok());
-  EXPECT_EQ(*tooLong.error, std::strerror(ENOENT));
+
+  // Non-ASCII names get the same message, for the directory they name.
+  const std::string missingEuro =
+      utf8Name(dir_ / utf8Path("\xe2\x82\xac\xe2\x82\xac") / "x.bin");
+  CallResult euro = sink(1, {Array::text(missingEuro), bytes({1})});
+  ASSERT_FALSE(euro.ok());
+  EXPECT_EQ(*euro.error, std::strerror(ENOENT));
 }
 
-std::size_t openDescriptors() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
-  return n;
+// Names whose UTF-8 form takes more than two bytes per character (three per
+// euro sign, four per character outside the BMP) open the file they name,
+// also in directories with such names.
+TEST_F(BytesinkTest, NonAsciiNamesOpenTheFileTheyName) {
+  const char* const names[] = {
+      "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac",  // five euro signs
+      "A\xc3\xb1o/Topograf\xc3\xad" "a/datos.bin",
+      "\xe6\xb8\xac\xe9\x87\x8f.bin",  // CJK, three bytes each
+      "\xf0\x9f\x98\x80.bin",             // outside the BMP
+  };
+  fs::create_directories(dir_ / utf8Path("A\xc3\xb1o/Topograf\xc3\xad" "a"));
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const fs::path path = (dir_ / utf8Path(name)).make_preferred();
+    CallResult first = sink(1, {Array::text(utf8Name(path)), bytes({1, 2})});
+    CallResult second = sink(1, {Array::text(utf8Name(path)), bytes({3})});
+    ASSERT_TRUE(first.ok()) << *first.error;
+    ASSERT_TRUE(second.ok()) << *second.error;
+    EXPECT_EQ(count(first), 2);
+    EXPECT_EQ(fileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  }
 }
 
 // The host runs out of memory at each of the module's two requests: the name
 // buffer (nothing is opened) and the count's array (the file is open and has
-// received the bytes; it must still be closed).
+// received the bytes; it must still be closed on the way out).
 TEST_F(BytesinkTest, OutOfMemoryReportsLeaveNoFileOpen) {
   const fs::path previous = fs::current_path();
   fs::current_path(dir_);
@@ -165,58 +140,19 @@ TEST_F(BytesinkTest, OutOfMemoryReportsLeaveNoFileOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove("o");
     orovela::mexhost::CallOptions options;
     options.allocationLimit = c.limit;
-    const std::size_t before = openDescriptors();
+    const OpenFileProbe probe;
     CallResult result = orovela::mexhost::call(
         "bytesink", 1, {Array::text("o"), bytes({5, 6})}, options);
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(fs::exists("o"), c.fileMade);
+    if (c.fileMade) probe.expectClosed("o");
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(*result.error, orovela::mexhost::kOutOfMemoryMessage);
-    EXPECT_EQ(fs::exists("o"), c.fileMade);
+    fs::remove("o");
   }
   fs::current_path(previous);
 }
 
-// The child writes 3000 bytes under a 1024-byte file size limit with SIGXFSZ
-// ignored, and sends back the count and the warning through a pipe.
-TEST_F(BytesinkTest, ShortWriteReturnsTheBytesWrittenAndWarns) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1024, 1024};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
-    std::vector<std::uint8_t> values(3000);
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = i % 256;
-    CallResult result = sink(1, {Array::text(file_), bytes(values)});
-    std::string report;
-    if (!result.ok()) {
-      report = "error " + *result.error;
-    } else {
-      report = std::to_string(static_cast<long>(result.outputs[0].real()[0]));
-      for (const std::string& warning : result.warnings) report += "|" + warning;
-    }
-    ssize_t sent = write(fds[1], report.data(), report.size());
-    _exit(sent == static_cast<ssize_t>(report.size()) ? 0 : 3);
-  }
-  close(fds[1]);
-  std::string report;
-  char buf[256];
-  for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, got);
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-
-  EXPECT_EQ(report, "1024|" + std::string(std::strerror(EFBIG)));
-  std::vector<std::uint8_t> written = fileBytes();
-  ASSERT_EQ(written.size(), 1024u);
-  for (std::size_t i = 0; i < written.size(); ++i) ASSERT_EQ(written[i], i % 256);
-}
-
 }  // namespace
+}  // namespace bytesink_test

@@ -55,7 +55,10 @@ void mxFree(void* block);
 [[noreturn]] void mexErrMsgTxt(const char* message);
 void mexWarnMsgTxt(const char* message);
 
-// The one entry every module exports.
-void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// The one entry every module exports, by its plain name (C linkage, as in
+// both real hosts), so that a module file can be searched for it. It may
+// still unwind by exception: the error report throws through it.
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
+                            const mxArray* prhs[]);
 
 #endif  // OROVELA_EXTENSIONS_HOST_MEX_H_

@@ -101,11 +101,13 @@ class Array {
   // An M x N uint8 array; bytes in storage order, M x N of them or none.
   static Array uint8Matrix(mwSize m, mwSize n,
                            std::span<const std::uint8_t> bytes = {});
-  // A 1 x c char row holding text given in UTF-8 (a byte that is not part
-  // of valid UTF-8 stands for itself); c is the number of UTF-16 units.
+  // A 1 x c char row holding the bytes of text, normally UTF-8; c is the
+  // number of bytes. Text is stored as UTF-8 code units, one per element,
+  // as Octave stores it, so a buffer sized from a char array's element
+  // count (plus the terminator) always takes its mxGetString copy.
   static Array text(std::string_view utf8);
-  // An M x N char array of UTF-16 units in storage order.
-  static Array charMatrix(mwSize m, mwSize n, std::u16string_view units);
+  // An M x N char array of code units in storage order.
+  static Array charMatrix(mwSize m, mwSize n, std::string_view units);
 
   mxArray* get() const { return array_.get(); }
   explicit operator bool() const { return array_ != nullptr; }
@@ -121,7 +123,7 @@ class Array {
   std::span<const double> real() const;   // REQUIRES: kDouble
   std::span<const double> imag() const;   // REQUIRES: complex kDouble
   std::span<const std::uint8_t> bytes() const;  // REQUIRES: kUint8
-  std::u16string_view chars() const;      // REQUIRES: kChar
+  std::string_view chars() const;         // REQUIRES: kChar
 
  private:
   struct Deleter {
@@ -150,6 +152,16 @@ bool registerModule(std::string_view name, ModuleEntry entry);
 // The entry registered under the name, or null.
 ModuleEntry findModule(std::string_view name);
 std::vector<std::string> moduleNames();
+
+// Loads a module file (a shared library exporting mexFunction, as
+// orovela_add_extension_module builds it for this host: <name>_module) and
+// registers its entry under the name, replacing any earlier registration.
+// The path is UTF-8 and taken as the platform takes paths (drive letters
+// and backslashes on Windows). The library stays loaded until the process
+// ends. On failure returns false and sets error to a message naming the
+// file.
+bool loadModule(std::string_view name, const std::string& path,
+                std::string& error);
 
 // Calls a module by name. An unknown name gives an error result
 // "'<name>' undefined" without calling anything.

@@ -1,0 +1,25 @@
+// Loading a module file, per platform: module_library_posix.cpp (dlopen)
+// and module_library_windows.cpp (LoadLibraryW). Each platform file also
+// exports the program's host table (host_interface.h) the way its loader
+// lets a loaded library find it.
+#ifndef OROVELA_EXTENSIONS_HOST_MODULE_LIBRARY_H_
+#define OROVELA_EXTENSIONS_HOST_MODULE_LIBRARY_H_
+
+#include <string>
+
+#include "host_interface.h"
+#include "mex_host.h"
+
+namespace orovela::mexhost {
+
+// Opens the shared library at path (UTF-8) and returns its exported
+// mexFunction; the library is never unloaded. On failure returns null and
+// sets error to the system's reason.
+ModuleEntry openModuleLibrary(const std::string& path, std::string& error);
+
+// The table every module file calls the host through (module_loader.cpp).
+const MexHostInterface* hostInterfaceTable();
+
+}  // namespace orovela::mexhost
+
+#endif  // OROVELA_EXTENSIONS_HOST_MODULE_LIBRARY_H_
