@@ -23,10 +23,20 @@ LineReader::LineReader(const std::filesystem::path& path, ErrorState& errors)
     errors_.record(ErrorCode::fileNotOpen,
                    "cannot open \"" + pathText(path) + "\" for reading");
     exhausted_ = true;
+  } else {
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError) fileBytes_ = size;
   }
 }
 
 LineReader::~LineReader() { close(); }
+
+std::uint64_t LineReader::linesLeftBound() const {
+  if (file_ == nullptr || exhausted_) return 0;
+  const std::uint64_t unread = fileBytes_ > readBytes_ ? fileBytes_ - readBytes_ : 0;
+  return unread + (end_ - begin_);
+}
 
 void LineReader::close() {
   if (file_ != nullptr) std::fclose(file_);
@@ -52,6 +62,7 @@ bool LineReader::refill() {
   const std::size_t got =
       std::fread(block_.get() + end_, 1, capacity_ - end_, file_);
   end_ += got;
+  readBytes_ += got;
   if (got == 0) atEof_ = true;
   return got > 0;
 }
@@ -164,7 +175,8 @@ void TemporalInput::valueLine(double& target) {
   }
 }
 
-void TemporalInput::vectorBlock(std::vector<double>& target) {
+void TemporalInput::vectorBlock(std::vector<double>& target,
+                                std::string_view name) {
   reader_.readLine(shared_.lineBuffer);
   if (auto count = numbers_.textToInteger(shared_.lineBuffer)) {
     shared_.count = *count;
@@ -180,8 +192,13 @@ void TemporalInput::vectorBlock(std::vector<double>& target) {
   // written once, in order: a zero-fill first would touch every page twice.
   // Where it could not be sized, the elements it already has are written
   // and the rest of the lines are still read.
+  // A count the file can fill (every value line takes a byte at least) is
+  // sized whatever its length; one it cannot is filled from the last line
+  // and sized only up to the short-file limit.
   bool fresh = false;
-  if (n > kMaxVectorElements) {
+  const bool fileHoldsIt =
+      static_cast<std::uint64_t>(n) <= reader_.linesLeftBound();
+  if (!fileHoldsIt && n > kShortFileVectorElements) {
     errors_.record(ErrorCode::outOfMemory, "out of memory");
   } else {
     try {
@@ -191,6 +208,12 @@ void TemporalInput::vectorBlock(std::vector<double>& target) {
       fresh = true;
     } catch (const std::bad_alloc&) {
       errors_.record(ErrorCode::outOfMemory, "out of memory");
+      if (lostInput_.empty()) {
+        lostInput_ = "Not enough memory for the " + std::to_string(n) +
+                     " values of the vector " +
+                     (name.empty() ? std::string("block") : std::string(name)) +
+                     " read from TEMPORAL; the call was not made";
+      }
     }
   }
   const std::size_t count = static_cast<std::size_t>(n);

@@ -24,10 +24,13 @@
 
 namespace remcalc {
 
-// The largest vector a vector block sizes. A larger count fails as an
-// allocation would (out of memory): the vector keeps its previous content.
-// 2^24 doubles are 128 MiB, more than any calculation the host sends.
-inline constexpr std::int32_t kMaxVectorElements = 1 << 24;
+// A vector block's count has no fixed limit: a vector the file holds is
+// sized to its count, however long, since its value lines are all there.
+// A count beyond the lines the file has left can only be filled by
+// repeating the last line; it sizes a vector of up to this many elements
+// (2^24 doubles, 128 MiB) and fails beyond it as an allocation would, so a
+// short file with an absurd count costs nothing.
+inline constexpr std::int32_t kShortFileVectorElements = 1 << 24;
 
 // Reads lines of one file. Opened by the constructor; a file that cannot be
 // opened reads nothing. The file is read in large blocks and lines are cut
@@ -52,6 +55,10 @@ class LineReader {
   // True once a read has failed: every later read fails the same way.
   bool exhausted() const { return exhausted_; }
 
+  // A bound on the lines left to read (every line takes at least one
+  // byte): the bytes of the file not yet read as lines. 0 with no file.
+  std::uint64_t linesLeftBound() const;
+
   void close();
 
  private:
@@ -64,6 +71,8 @@ class LineReader {
   ErrorState& errors_;
   bool exhausted_ = false;
   bool atEof_ = false;          // the file has nothing beyond the block
+  std::uint64_t fileBytes_ = 0;  // the file's size when it was opened
+  std::uint64_t readBytes_ = 0;  // bytes taken from the file into the block
   std::unique_ptr<char[]> block_;
   std::size_t capacity_ = 0;
   std::size_t begin_ = 0;       // first unread byte of the block
@@ -133,18 +142,25 @@ class TemporalInput {
   void valueLine(double& target);
 
   // A count line (through the shared buffer into the shared count), then,
-  // when the count sized the vector afresh (1 to kMaxVectorElements
-  // elements, all 0), that many value lines into elements 0, 1, ... A count
-  // below 1 sizes nothing and reads no value lines. A count above the limit
-  // sizes nothing but its value lines are still read (and the elements they
-  // would go to do not exist).
-  void vectorBlock(std::vector<double>& target);
+  // when the count sized the vector afresh (all 0), that many value lines
+  // into elements 0, 1, ... A count below 1 sizes nothing and reads no
+  // value lines. A count that cannot size the vector (memory runs out, or
+  // kShortFileVectorElements is passed by a count beyond the lines left)
+  // sizes nothing, but its value lines are still read (and the elements
+  // they would go to do not exist). `name` names the block in messages.
+  void vectorBlock(std::vector<double>& target, std::string_view name = {});
+
+  // Where memory ran out for a vector the file holds in full, what was
+  // lost; empty otherwise. Such a run must not report success: the call
+  // would be made without the vector's values.
+  const std::string& lostInput() const { return lostInput_; }
 
  private:
   LineReader& reader_;
   const NumberFormat& numbers_;
   SharedReadState& shared_;
   ErrorState& errors_;
+  std::string lostInput_;
 };
 
 }  // namespace remcalc

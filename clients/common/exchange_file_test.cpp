@@ -199,16 +199,16 @@ TEST(TemporalUnits, TextLinesBypassTheBuffer) {
 }
 
 TEST(TemporalUnits, AbsurdCountsStayBounded) {
-  // A count beyond the size limit cannot size the vector: it keeps its
-  // previous content, its value lines are consumed, and the loop over the
-  // count ends once the file is exhausted.
+  // A count beyond both the lines left and the short-file limit cannot
+  // size the vector: it keeps its previous content, its value lines are
+  // consumed, and the loop over the count ends once the file is exhausted.
   UnitRun huge = readUnits(crlf({"2147483647", "1", "2"}), "bv", {{9, 9}});
   EXPECT_EQ(huge.vectors, (Vectors{{1, 2}}))
       << "the elements that exist take the lines read";
   EXPECT_EQ(huge.values, (Values{2}));
 
   UnitRun limit =
-      readUnits(crlf({std::to_string(kMaxVectorElements + 1), "4"}), "b");
+      readUnits(crlf({std::to_string(kShortFileVectorElements + 1), "4"}), "b");
   EXPECT_EQ(limit.vectors, (Vectors{{}}));
 
   UnitRun tooBig = readUnits(crlf({"1e12", "2", "1", "2"}), "b");
@@ -216,12 +216,31 @@ TEST(TemporalUnits, AbsurdCountsStayBounded) {
       << "1e12 is no 32-bit count: the count stays 0";
 }
 
-TEST(TemporalUnits, LargestVectorFillsFromTheLastLine) {
-  UnitRun run = readUnits(crlf({std::to_string(kMaxVectorElements), "0.5"}),
-                          "b");
-  ASSERT_EQ(run.vectors[0].size(), static_cast<std::size_t>(kMaxVectorElements));
+TEST(TemporalUnits, ShortFileVectorFillsFromTheLastLine) {
+  UnitRun run = readUnits(
+      crlf({std::to_string(kShortFileVectorElements), "0.5"}), "b");
+  ASSERT_EQ(run.vectors[0].size(),
+            static_cast<std::size_t>(kShortFileVectorElements));
   EXPECT_EQ(run.vectors[0].front(), 0.5);
   EXPECT_EQ(run.vectors[0].back(), 0.5);
+}
+
+// A vector the file holds is read in full, however long: beyond the
+// short-file limit, every value arrives in its place.
+TEST(TemporalUnits, LongVectorTheFileHoldsIsReadInFull) {
+  const std::int32_t n = kShortFileVectorElements + 1;
+  std::string bytes = std::to_string(n) + "\r\n";
+  bytes.reserve(static_cast<std::size_t>(n) * 4 + 16);
+  for (std::int32_t i = 0; i < n; ++i) {
+    bytes += static_cast<char>('0' + i % 10);
+    bytes += "\r\n";
+  }
+  bytes += "7\r\n";
+  UnitRun run = readUnits(bytes, "bv");
+  ASSERT_EQ(run.vectors[0].size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(run.vectors[0][12345], 5);
+  EXPECT_EQ(run.vectors[0].back(), (n - 1) % 10);
+  EXPECT_EQ(run.values, (Values{7}));
 }
 
 }  // namespace

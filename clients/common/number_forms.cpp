@@ -273,6 +273,21 @@ void fifteenDigits(double x, FifteenDigits& r) {
   dropTrailingZeros(r);
 }
 
+// The largest 15-digit decimal that reads back as a finite double. Rounding
+// to 15 digits takes DBL_MAX and the doubles just below it to
+// 1.79769313486232E+308, which lies beyond the double range; they are
+// written as this value instead (rounded toward zero), so that every
+// number written can be read again.
+void keepWithinRange(FifteenDigits& r) {
+  static constexpr char kLargest[] = "179769313486231";
+  if (r.exponent != 308) return;
+  char padded[15];
+  for (int k = 0; k < 15; ++k) padded[k] = k < r.count ? r.digits[k] : '0';
+  if (std::memcmp(padded, kLargest, 15) <= 0) return;
+  std::memcpy(r.digits, kLargest, 15);
+  r.count = 15;
+}
+
 char* copyText(char* out, const char* text) {
   while (*text) *out++ = *text++;
   return out;
@@ -287,6 +302,7 @@ char* NumberFormat::writeTextForm(char* out, double x) const {
 
   FifteenDigits r{};
   fifteenDigits(x, r);
+  keepWithinRange(r);
   const char* digits = r.digits;
   const int count = r.count;
   const int exponent = r.exponent;

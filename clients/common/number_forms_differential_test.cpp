@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
+#include <clocale>
 #include <optional>
 #include <random>
 #include <string>
@@ -44,6 +44,13 @@ std::string referenceTextForm(double x, char separator) {
   }
   int exponent = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  // What rounds beyond the double range is written as the largest 15-digit
+  // decimal within it, so that it reads back.
+  if (exponent == 308) {
+    std::string padded = digits;
+    padded.resize(15, '0');
+    if (padded > "179769313486231") digits = "179769313486231";
+  }
 
   std::string out = negative ? "-" : "";
   if (exponent >= 15 || exponent < -4) {
@@ -108,10 +115,12 @@ std::optional<double> referenceTextToDouble(std::string_view text,
     if (expDigits == 0) return std::nullopt;
   }
   if (i != end) return std::nullopt;
-  static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  // strtod in the "C" locale, which a test that read the user's separator
+  // may have left changed.
+  if (std::localeconv()->decimal_point[0] != '.') std::setlocale(LC_NUMERIC, "C");
   char* stop = nullptr;
   errno = 0;
-  double value = strtod_l(plain.c_str(), &stop, c);
+  double value = std::strtod(plain.c_str(), &stop);
   if (stop != plain.c_str() + plain.size()) return std::nullopt;
   if (errno == ERANGE && std::isinf(value)) return std::nullopt;
   return value;

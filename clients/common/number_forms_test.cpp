@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <limits>
 
 namespace remcalc {
@@ -130,6 +132,41 @@ TEST(NumberForms, ElementCount) {
 }
 
 // Run by CTest with LOCPATH and LC_ALL naming a generated es_ES locale.
+// Every number written reads back as a finite double. Rounded to 15
+// digits, DBL_MAX and the doubles just below it would be written as
+// 1.79769313486232E+308, beyond the range; they are rounded toward zero.
+TEST(NumberForms, WrittenNumbersNearTheRangeEndReadBack) {
+  std::ifstream fixture(std::string(REGRESSION_DIR) + "/textform/textform-dblmax.bin",
+                        std::ios::binary);
+  unsigned char bytes[8] = {};
+  ASSERT_TRUE(fixture.read(reinterpret_cast<char*>(bytes), 8));
+  std::uint64_t bits = 0;
+  for (int k = 7; k >= 0; --k) bits = bits << 8 | bytes[k];
+  double dblMax;
+  std::memcpy(&dblMax, &bits, sizeof dblMax);
+  ASSERT_EQ(dblMax, std::numeric_limits<double>::max());
+  EXPECT_EQ(NumberFormat('.').textForm(dblMax), "1.79769313486231E+308");
+  EXPECT_EQ(NumberFormat(',').printForm(-dblMax), "-1,79769313486231E+308 ");
+
+  for (char separator : {'.', ','}) {
+    const NumberFormat numbers(separator);
+    double x = dblMax;
+    for (int k = 0; k < 200; ++k, x = std::nextafter(x, 0.0)) {
+      for (double v : {x, -x}) {
+        const std::string text = numbers.textForm(v);
+        const std::string print = numbers.printForm(v);
+        for (const std::string& written : {text, print}) {
+          std::optional<double> back = numbers.textToDouble(written);
+          ASSERT_TRUE(back) << written;
+          EXPECT_TRUE(std::isfinite(*back)) << written;
+          EXPECT_LE(std::fabs(*back), std::fabs(v) * (1 + 1e-14)) << written;
+          EXPECT_GE(std::fabs(*back), std::fabs(v) * (1 - 1e-14)) << written;
+        }
+      }
+    }
+  }
+}
+
 TEST(CommaLocale, SeparatorComesFromTheEnvironment) {
   if (std::getenv("REMCALC_COMMA_LOCALE") == nullptr) {
     GTEST_SKIP() << "needs the generated es_ES locale (see CMakeLists.txt)";

@@ -131,7 +131,7 @@ void RemoteOperation::readInputs(TemporalInput& input) {
         input.valueLine(std::get<double>(target));
         break;
       case InputUnitKind::vectorBlock:
-        input.vectorBlock(std::get<std::vector<double>>(target));
+        input.vectorBlock(std::get<std::vector<double>>(target), unit.target);
         break;
     }
   }
@@ -157,6 +157,33 @@ std::vector<soap::Argument*> RemoteOperation::argumentList() {
     for (const std::string& role : call.arguments) list.push_back(&value(role));
   }
   return list;
+}
+
+std::string RemoteOperation::unsendableText() const {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const Call& call = chosenCall();
+  const std::size_t count =
+      call.arguments.empty() ? table_.roles.size() : call.arguments.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t at =
+        call.arguments.empty() ? k : indexOf(call.arguments[k]);
+    const auto* text = std::get_if<std::string>(&values_[at]);
+    if (text == nullptr) continue;
+    for (std::size_t i = 0; i < text->size(); ++i) {
+      const auto c = static_cast<unsigned char>((*text)[i]);
+      if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') continue;
+      // Counted in characters, as the host wrote the line.
+      std::size_t character = 1;
+      for (std::size_t b = 0; b < i; ++b)
+        if ((static_cast<unsigned char>((*text)[b]) & 0xC0) != 0x80) ++character;
+      return "The text " + table_.roles[at].name +
+             " read from TEMPORAL holds the control character 0x" +
+             kHex[c >> 4] + kHex[c & 15] + " at character " +
+             std::to_string(character) +
+             ", which a SOAP message cannot carry; the call was not made";
+    }
+  }
+  return {};
 }
 
 double asNumber(const soap::Argument& value) {

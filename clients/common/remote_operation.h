@@ -112,6 +112,11 @@ class RemoteOperation {
   const std::string& methodName() const;
   std::vector<soap::Argument*> argumentList();
 
+  // Why the chosen call cannot carry one of its texts, naming the input:
+  // XML 1.0 has no form for control characters other than tab, line feed
+  // and carriage return. Empty when every text can be sent.
+  std::string unsendableText() const;
+
   // Writes the result layout into TEMPORAL, just opened and emptied.
   void writeResults(LineWriter& output, const NumberFormat& numbers) const;
 

@@ -121,6 +121,10 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
     window->show();
   });
 
+  // Input the call could not carry in full: a vector that did not fit in
+  // memory. The call is then not made, and the run ends in error rather
+  // than with a result computed from less than the host sent.
+  std::string lostInput;
   attempt(errors, [&] {
     LineReader temporal(dir / "TEMPORAL", errors);
     SharedReadState shared;
@@ -128,6 +132,7 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
     input.textLine(std::get<std::string>(operation.value("header1")));
     input.textLine(std::get<std::string>(operation.value("header2")));
     operation.readInputs(input);
+    lostInput = input.lostInput();
   });
 
   attempt(errors, [&] { component->mssoapinit(commandLine); });
@@ -137,6 +142,12 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
   errors.clear();
   std::string reply;
   attempt(errors, [&] {
+    // Both fail the call here, before anything is sent: the server would
+    // compute from a vector without its values, or refuse a message it
+    // cannot read with a fault that does not say which input was at fault.
+    if (!lostInput.empty()) throw std::runtime_error(lostInput);
+    if (std::string why = operation.unsendableText(); !why.empty())
+      throw std::runtime_error(why);
     std::vector<soap::Argument*> arguments = operation.argumentList();
     reply = component->call(operation.methodName(), arguments);
   });

@@ -183,6 +183,39 @@ TEST(RunClient, UnwritableTemporalStillEndsWithTheFlag) {
   EXPECT_TRUE(run.dir.exists("end.txt"));
 }
 
+// XML 1.0 has no form for control characters other than tab, line feed
+// and carriage return: a text holding one fails the call before anything is
+// sent, with the input named.
+TEST(RunClient, TextsXmlCannotCarryFailTheCallLocally) {
+  const std::string kNoFault = " faultcode= faultstring= faultactor= detail=";
+  struct Case { std::string h1, h2; std::optional<std::string> error; } cases[] = {
+      {"ab\x01", "h2",
+       "The text header1 read from TEMPORAL holds the control character 0x01"
+       " at character 3, which a SOAP message cannot carry; the call was not"
+       " made"},
+      {"h1", "\xE9\x1F", "The text header2 read from TEMPORAL holds the "
+       "control character 0x1F at character 2, which a SOAP message cannot "
+       "carry; the call was not made"},
+      {std::string("nul\0", 4), "h2", "The text header1 read from TEMPORAL "
+       "holds the control character 0x00 at character 4, which a SOAP message"
+       " cannot carry; the call was not made"},
+      {"tab\there", "del\x7F and \x81", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FakeRun run;
+    run.configure = respondWithGrid;
+    Lines lines = run.run(smallTable(), crlf({c.h1, c.h2, "1", "5"}));
+    if (c.error) {
+      EXPECT_EQ(lines, (Lines{"error interno error interno error interno " +
+                              *c.error + kNoFault}));
+      EXPECT_EQ(run.log->method, "") << "nothing is sent";
+    } else {
+      EXPECT_EQ(lines, (Lines{"1", "2", " 0.25 ", " 3 "}));
+    }
+    EXPECT_TRUE(run.dir.exists("end.txt"));
+  }
+}
+
 TEST(CommandLine, ArgumentsJoinedBySingleBlanks) {
   const char* argv[] = {"remcalc", "\"C:\\Mis", "servicios\\calc.wsdl\"", "x"};
   EXPECT_EQ(commandLineText(4, argv), "\"C:\\Mis servicios\\calc.wsdl\" x");

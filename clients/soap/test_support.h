@@ -18,6 +18,7 @@ inline std::string fixture(const std::string& name) {
   return s.str();
 }
 
+#ifdef REGRESSION_DIR
 // An input kept from fuzzing, under fuzz/regressions/.
 inline std::string regression(const std::string& name) {
   std::ifstream in(std::string(REGRESSION_DIR) + "/" + name, std::ios::binary);
@@ -25,6 +26,7 @@ inline std::string regression(const std::string& name) {
   s << in.rdbuf();
   return s.str();
 }
+#endif
 
 inline ServiceDescription fixtureDescription(const std::string& name) {
   return parseWsdl(fixture(name));
