@@ -5,15 +5,23 @@
 #   test      setup, then run the whole test suite
 #   sanitize  as test, in a separate AddressSanitizer + UBSan build
 #   bench     setup, then run the benchmarks (slow; figures on stdout)
+#   windows   the 64-bit Windows build: install the cross tools and Wine,
+#             build the third-party libraries once (scripts/windows-deps.sh),
+#             cross-build into build-windows/, run its tests under Wine and
+#             make the zip (build-windows/package/)
 # Every command is idempotent and quick when everything is already in place.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# install_packages [LIST...]: the Debian packages named in the lists
+# (default scripts/debian-packages.txt) that are not installed yet.
 install_packages() {
   local wanted missing=()
-  mapfile -t wanted < <(grep -v '^\s*#' scripts/debian-packages.txt | grep -v '^\s*$')
+  local lists=("$@")
+  [ ${#lists[@]} -gt 0 ] || lists=(scripts/debian-packages.txt)
+  mapfile -t wanted < <(cat "${lists[@]}" | grep -v '^\s*#' | grep -v '^\s*$')
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
@@ -57,8 +65,19 @@ case "$cmd" in
     build build -DCMAKE_BUILD_TYPE=Release
     bash scripts/run-benchmarks.sh build
     ;;
+  windows)
+    install_packages scripts/debian-packages.txt scripts/debian-packages-windows.txt
+    prefix=$(bash scripts/windows-deps.sh | tail -n 1)
+    build build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+      -DCMAKE_PREFIX_PATH="$prefix"
+    # The build tree's own Wine prefix, set up once by tests/support/wine-run.
+    export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wineprefix}
+    ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 900
+    cpack --config build-windows/CPackConfig.cmake -B build-windows/package >/dev/null
+    ls build-windows/package/*.zip
+    ;;
   *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

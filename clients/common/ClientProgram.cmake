@@ -13,6 +13,7 @@ function(remcalc_add_client operation program)
     add_executable(${program} main.cpp)
     target_link_libraries(${program} PRIVATE ${lib} client_main)
     orovela_target(${program})
+    orovela_install_program(${program})
   endif()
 
   add_executable(${lib}_test ${lib}_test.cpp)

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# zip_run.sh BUILD_DIR PACKAGE_NAME SOURCE_DIR OBJDUMP PROGRAM...
+# Makes the Windows zip from BUILD_DIR with CPack, unpacks it into a fresh
+# Wine prefix, and checks it from there alone:
+#   - every PROGRAM (e.g. remcalc-MLCV.exe) is at the top of the package;
+#   - nothing in it imports a DLL outside Windows itself;
+#   - sweeptri-points.exe triangulates the example survey points;
+#   - remcalc-MLCV.exe answers the example MLCV job through the calculation
+#     server on loopback, and reports a missing server in TEMPORAL; both
+#     runs end with end.txt.
+# Programs are started by their Windows paths inside the prefix, with no
+# build tree on any search path. Run on a private X server (with-xvfb): the
+# clients show their window.
+set -euo pipefail
+build=$1
+package=$2
+src=$3
+objdump=$4
+shift 4
+programs=("$@")
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  WINEPREFIX=$work/wine "${wineserver:-true}" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log" >&2; fail "cpack"; }
+zip=$work/out/$package.zip
+[ -f "$zip" ] || fail "cpack made no $package.zip: $(ls "$work/out")"
+
+export WINEPREFIX=$work/wine
+unset WINEPATH
+wine=${OROVELA_WINE:-/usr/lib/wine/wine64}
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+wineserver=${wine%64}server
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver || echo true)
+export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+run() { "$src/tests/support/wine-run" "$@"; }
+# The first start sets the prefix up.
+run cmd /c exit >/dev/null 2>&1 || true
+
+mkdir -p "$WINEPREFIX/drive_c/Orovela"
+(cd "$WINEPREFIX/drive_c/Orovela" && unzip -q "$zip")
+top=$WINEPREFIX/drive_c/Orovela/$package
+winroot="C:\\Orovela\\$package"
+[ -d "$top" ] || fail "the zip does not unpack into $package/"
+for p in "${programs[@]}"; do
+  [ -f "$top/$p" ] || fail "$p is not at the top of the package"
+done
+[ -f "$top/doc/README.md" ] || fail "doc/README.md is missing"
+bash "$src/tests/package/check_dll_imports.sh" "$objdump" "$top"
+
+has() { [ -f "$top/$1" ]; }
+
+if has sweeptri-points.exe; then
+  mkdir -p "$WINEPREFIX/drive_c/survey"
+  cp "$src/examples/survey/survey_points.txt" "$WINEPREFIX/drive_c/survey/"
+  (cd "$WINEPREFIX/drive_c/survey" &&
+     run "$winroot\\sweeptri-points.exe" 'C:\survey\survey_points.txt' 'C:\survey\rows.txt') \
+    || fail "sweeptri-points.exe exited with $?"
+  n=$(grep -c . "$src/examples/survey/survey_points.txt")
+  rows=$WINEPREFIX/drive_c/survey/rows.txt
+  [ -s "$rows" ] || fail "sweeptri-points.exe wrote no rows"
+  # Each row is three distinct point indices from 1 to n; a triangulation
+  # of n points has fewer than 2n triangles.
+  awk -v n="$n" '
+    { sub(/\r$/, "") }
+    NF != 3 || $1 == $2 || $1 == $3 || $2 == $3 { bad = 1 }
+    { for (i = 1; i <= 3; i++) if ($i !~ /^[0-9]+$/ || $i < 1 || $i > n) bad = 1 }
+    END { if (bad || NR < n / 2 || NR >= 2 * n) { print "bad rows: " NR " for " n " points"; exit 1 } }
+  ' "$rows" || fail "sweeptri-points.exe rows"
+  echo "sweeptri-points.exe: $(wc -l <"$rows") triangles of $n points"
+fi
+
+if has remcalc-MLCV.exe; then
+  free_port() {
+    /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  }
+  port=$(free_port)
+  bash "$src/tests/server/run-server.sh" "$port" >"$work/server.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    /usr/bin/python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/wsdl/rpc-encoded/normal', timeout=1)" 2>/dev/null && break
+    sleep 0.1
+  done
+
+  # A workspace with the example job, as the host leaves it.
+  job() {
+    local ws=$WINEPREFIX/drive_c/work/$1
+    mkdir -p "$ws"
+    cp "$src/examples/clients/mlcv/TXT.txt" "$src/examples/clients/mlcv/TEMPORAL" "$ws/"
+    echo "$ws"
+  }
+  ws=$(job served)
+  (cd "$ws" && run "$winroot\\remcalc-MLCV.exe" "http://127.0.0.1:$port/wsdl/rpc-encoded/normal") || true
+  [ -f "$ws/end.txt" ] || fail "served run: no end.txt"
+  head -c 16 "$ws/TEMPORAL" | grep -q '^error' && fail "served run: $(head -1 "$ws/TEMPORAL")"
+  cmp -s "$ws/TEMPORAL" "$src/examples/clients/mlcv/TEMPORAL" && fail "served run: TEMPORAL unchanged"
+  echo "remcalc-MLCV.exe (server): $(tr -d '\r' <"$ws/TEMPORAL" | head -3 | tr '\n' ' ')"
+
+  closed=$(free_port)
+  ws=$(job unreachable)
+  (cd "$ws" && run "$winroot\\remcalc-MLCV.exe" "http://127.0.0.1:$closed/wsdl/rpc-encoded/normal") || true
+  [ -f "$ws/end.txt" ] || fail "unreachable run: no end.txt"
+  [ "$(grep -c '' "$ws/TEMPORAL")" -eq 1 ] || fail "unreachable run: TEMPORAL is not one line"
+  tr -d '\r\n' <"$ws/TEMPORAL" | grep -q '^error interno .* faultcode= faultstring= faultactor= detail=$' \
+    || fail "unreachable run: $(cat "$ws/TEMPORAL")"
+  echo "remcalc-MLCV.exe (no server): $(tr -d '\r' <"$ws/TEMPORAL")"
+fi
+echo "package: all checks passed"
