@@ -8,9 +8,10 @@ set -euo pipefail
 objdump=$1
 dir=$2
 
-allowed=" advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll
- imm32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll
- user32.dll uxtheme.dll version.dll winhttp.dll winmm.dll winspool.drv ws2_32.dll "
+allowed=(advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll
+         imm32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll
+         shlwapi.dll user32.dll uxtheme.dll version.dll winhttp.dll winmm.dll
+         winspool.drv ws2_32.dll)
 
 status=0
 count=0
@@ -19,7 +20,7 @@ while IFS= read -r -d '' file; do
   mapfile -t dlls < <("$objdump" -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
   echo "$(basename "$file"): ${dlls[*]}"
   for dll in "${dlls[@]}"; do
-    case "$allowed" in
+    case " ${allowed[*]} " in
       *" $dll "*) ;;
       *) echo "FAIL: $file imports $dll, which is not a Windows system DLL" >&2; status=1 ;;
     esac

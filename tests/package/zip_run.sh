@@ -22,7 +22,10 @@ programs=("$@")
 work=$(mktemp -d)
 server_pid=
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  if [ -n "$server_pid" ]; then
+    kill -- "-$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
   WINEPREFIX=$work/wine "${wineserver:-true}" -k 2>/dev/null || true
   rm -rf "$work"
 }
@@ -83,7 +86,8 @@ if has remcalc-MLCV.exe; then
     /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
   }
   port=$(free_port)
-  bash "$src/tests/server/run-server.sh" "$port" >"$work/server.log" 2>&1 &
+  # In a process group of its own, so that its PHP workers stop with it.
+  setsid bash "$src/tests/server/run-server.sh" "$port" >"$work/server.log" 2>&1 &
   server_pid=$!
   for _ in $(seq 100); do
     /usr/bin/python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/wsdl/rpc-encoded/normal', timeout=1)" 2>/dev/null && break
