@@ -38,8 +38,10 @@ int clientMain(int argc, char** argv, const OperationTable& table) {
   Form1Window window;
   ClientPlatform platform;
   platform.numbers = NumberFormat::fromEnvironment();
-  platform.createObject = [](const std::string& progId) {
-    return soap::createObject(progId);
+  platform.trace = RunTrace::fromEnvironment();
+  platform.createObject = [&platform](const std::string& progId) {
+    return soap::createObject(
+        progId, platform.trace.on() ? &platform.trace : nullptr);
   };
   platform.window = &window;
   try {

@@ -73,6 +73,11 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
   ErrorState errors;
   const std::filesystem::path& dir = platform.directory;
   Finisher finish(dir, errors);
+  RunTrace& trace = platform.trace;
+  // What failed last, for the trace.
+  auto traceFailure = [&](const char* step) {
+    if (errors.failed()) trace.note(std::string(step) + " failed: " + errors.description);
+  };
 
   // A missing end.txt is not a failure.
   std::string removeError;
@@ -90,7 +95,9 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
     if (!component) throw std::runtime_error("no SOAP component");
     created = true;
   });
+  trace.step("end.txt deleted; SOAP component created");
   if (!created) {
+    trace.note("creating the SOAP component failed: " + errors.description);
     attempt(errors, [&] {
       finish.errorLine("error: initialization failed " + errors.description);
     });
@@ -120,6 +127,7 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
     if (window == nullptr) throw std::runtime_error("no window");
     window->show();
   });
+  trace.step("TXT.txt read and the window shown");
 
   // Input the call could not carry in full: a vector that did not fit in
   // memory. The call is then not made, and the run ends in error rather
@@ -134,8 +142,13 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
     operation.readInputs(input);
     lostInput = input.lostInput();
   });
+  trace.step("TEMPORAL read");
 
+  trace.note("service description: " + commandLine);
+  errors.clear();  // only the loading's own failure is traced
   attempt(errors, [&] { component->mssoapinit(commandLine); });
+  trace.step("service description loaded");
+  traceFailure("loading the service description");
   attempt(errors,
           [&] { component->ConnectorProperty("Timeout", kTimeoutMilliseconds); });
 
@@ -151,6 +164,7 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
     std::vector<soap::Argument*> arguments = operation.argumentList();
     reply = component->call(operation.methodName(), arguments);
   });
+  trace.step("call of " + operation.methodName());
 
   if (errors.failed()) {
     std::string report;
@@ -164,6 +178,7 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
       report.clear();  // an empty line stands in for a report
     }
     attempt(errors, [&] { finish.errorLine(report); });
+    trace.note("TEMPORAL holds the fault report: " + report);
     attempt(errors, [&] { finish.createEnd(); });
     return;
   }
@@ -171,6 +186,7 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
   // Case-sensitive; a reply shorter than five characters never matches.
   if (reply.starts_with("error")) {
     attempt(errors, [&] { finish.errorLine(reply); });
+    trace.note("TEMPORAL holds the reply text: " + reply);
     attempt(errors, [&] { finish.createEnd(); });
     return;
   }
@@ -179,6 +195,7 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
     LineWriter temporal(dir / "TEMPORAL", errors);
     operation.writeResults(temporal, platform.numbers);
   });
+  trace.step("results written to TEMPORAL");
   attempt(errors, [&] { finish.createEnd(); });
 }
 

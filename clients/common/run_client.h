@@ -26,6 +26,7 @@
 
 #include "common/number_forms.h"
 #include "common/remote_operation.h"
+#include "common/run_trace.h"
 #include "soap/soap_client.h"
 
 namespace remcalc {
@@ -51,6 +52,9 @@ struct ClientPlatform {
   // Where TXT.txt, TEMPORAL and end.txt live.
   std::filesystem::path directory = ".";
   NumberFormat numbers;
+  // Off unless turned on; the component's exchanges reach it only where
+  // createObject passes it to the component (soap::createObject's log).
+  RunTrace trace;
 };
 
 // The argument text of the command line: the arguments joined by single

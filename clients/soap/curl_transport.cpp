@@ -98,10 +98,11 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
     // A new status line (after a 100 Continue or a redirect): start over.
     ex->response.reason.clear();
     ex->response.contentType.clear();
+    ex->response.headers.clear();
     auto sp1 = line.find(' ');
     auto sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);
     if (sp2 != std::string::npos) ex->response.reason = trimmed(line.substr(sp2 + 1));
-  } else {
+  } else if (line != "\r\n" && line != "\n") {
     auto colon = line.find(':');
     if (colon != std::string::npos) {
       std::string name = line.substr(0, colon);
@@ -110,6 +111,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
         ex->response.contentType = trimmed(line.substr(colon + 1));
     }
   }
+  if (line != "\r\n" && line != "\n") ex->response.headers += line;
   return bytes;
 }
 

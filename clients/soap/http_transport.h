@@ -19,6 +19,9 @@ struct HttpResponse {
   long status = 0;             // HTTP status code, e.g. 200 or 500
   std::string reason;          // reason phrase of the status line
   std::string contentType;     // value of the Content-Type header, if any
+  // The response's status line and header lines as received, each with its
+  // CR LF (those of the final response, after any 100 Continue).
+  std::string headers;
   std::string body;
 };
 

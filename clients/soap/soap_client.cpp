@@ -8,6 +8,7 @@
 
 #include "soap/envelope.h"
 #include "soap/http_transport.h"
+#include "soap/tracing_transport.h"
 #include "soap/wsdl.h"
 
 namespace soap {
@@ -199,11 +200,14 @@ std::unique_ptr<SoapClient> createClientWithTransport(
 
 // Programmatic identifiers are compared without regard to case, as the
 // platform's object registry does.
-std::unique_ptr<SoapClient> createObject(const std::string& progId) {
+std::unique_ptr<SoapClient> createObject(const std::string& progId,
+                                         ExchangeLog* log) {
   if (progId.size() != std::strlen("mssoap.soapclient") ||
       !startsWithNoCase(progId, "mssoap.soapclient"))
     throw SoapError("Unknown programmatic identifier \"" + progId + "\"");
-  return createClientWithTransport(makeHttpTransport());
+  std::unique_ptr<HttpTransport> transport = makeHttpTransport();
+  if (log != nullptr) transport = makeTracingTransport(std::move(transport), *log);
+  return createClientWithTransport(std::move(transport));
 }
 
 }  // namespace soap

@@ -70,10 +70,15 @@ class SoapClient {
   virtual std::string detail() const = 0;
 };
 
+class ExchangeLog;
+
 // Creates a client from its programmatic identifier; "MSSOAP.SoapClient" is
 // the one known. Throws SoapError for an unknown identifier or when the
-// HTTP or XML libraries cannot be initialised.
-std::unique_ptr<SoapClient> createObject(const std::string& progId);
+// HTTP or XML libraries cannot be initialised. With a `log`
+// (tracing_transport.h), which must outlive the client, every HTTP exchange
+// of the client is reported to it.
+std::unique_ptr<SoapClient> createObject(const std::string& progId,
+                                         ExchangeLog* log = nullptr);
 
 }  // namespace soap
 

@@ -599,6 +599,100 @@ class CommaLocale(ServerTestCase):
         self.assertEqual(run.temporal()[:4], ["0,25", "1,5", "1", "-1,5 "])
 
 
+# -- inputs the SOAP message cannot carry as they are -----------------------
+
+class UnsendableInputs(ServerTestCase):
+    def test_control_characters_fail_the_call_with_the_input_named(self):
+        # (TEMPORAL's first lines, the input named); tab stays sendable.
+        for h1, h2, named in [("a\x01b", "x", "header1 "),
+                              ("h", "x\x1b[0m", "header2 ")]:
+            with self.subTest(named):
+                run = self.run_case("remcalc-TLS", [h1, h2, "1", "2", "0"])
+                lines = run.temporal()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith(
+                    FAULT_HEAD + "The text " + named), lines[0])
+                self.assertIn("control character", lines[0])
+                self.assertIsNone(self.server.last_call(), "nothing was sent")
+        run = self.run_case("remcalc-TLS", ["a\tb", "x", "1", "2", "0"])
+        self.assertEqual(self.server.last_call()["args"]["header1"], "a\tb")
+
+    def test_vector_longer_than_2_24_arrives_whole(self):
+        # 16 777 217 values, about 250 MB of request: the server counts the
+        # items in place (mode tally) rather than decoding them.
+        n = (1 << 24) + 1
+        temporal = b"h\r\nx\r\n%d\r\n" % n
+        temporal += b"".join(b"%d\r\n" % (i % 10) for i in range(n))
+        temporal += b"1\r\n9\r\n"
+        run = self.run_case("remcalc-TLS", temporal, mode="tally")
+        self.assertEqual(run.temporal(), ["0", "0", "0", "0"],
+                         "a result, not an error")
+        tally = self.server.last_call()["tally"]
+        self.assertEqual(tally["inVector1"],
+                         {"items": n, "first": "0", "last": str((n - 1) % 10)})
+        self.assertEqual(tally["inVector2"]["items"], 1)
+
+
+# -- the opt-in trace ---------------------------------------------------------
+
+class Trace(ServerTestCase):
+    TEMPORAL = ["h", plan(outRows1=1, outCols1=1, outGrid1=[2.5]), "1", "7",
+                "0"]
+
+    def test_trace_records_the_exchange_without_credentials(self):
+        traces = tempfile.mkdtemp(prefix="remcalc-traces-")
+        self.addCleanup(shutil.rmtree, traces, True)
+        url = self.server.wsdl_url("rpc-encoded", "normal").replace(
+            "http://", "http://usuario:clave-secreta@")
+        for _ in range(2):
+            run = self.run_case("remcalc-TLS", self.TEMPORAL, location=[url],
+                                env={"REMCALC_TRACE": traces})
+            self.assertEqual(run.temporal()[:3], ["1", "1", " 2.5 "])
+        files = sorted(os.listdir(traces))
+        self.assertEqual(len(files), 2, "one file per run")
+        with open(os.path.join(traces, files[0]), "rb") as f:
+            trace = f.read().decode("utf-8")
+        self.assertNotIn("clave-secreta", trace)
+        self.assertIn("service description: http://<removed>@127.0.0.1", trace)
+        self.assertIn("--- GET http://<removed>@127.0.0.1", trace)
+        self.assertIn("--- POST http://127.0.0.1", trace)
+        self.assertIn('SOAPAction: "urn:OrovelaCalculo#tls"', trace)
+        self.assertIn("<inVector1 ", trace)             # the request body
+        self.assertIn("HTTP/1.1 200 OK", trace)         # the reply's headers
+        self.assertIn("Content-Type: text/xml", trace)
+        self.assertIn("<Result xsi:type=\"xsd:string\">ok</Result>", trace)
+        for step in ("TEMPORAL read", "service description loaded",
+                     "call of tls", "results written to TEMPORAL"):
+            self.assertRegex(trace, r"\[ *[0-9.]+ s\] %s \([0-9.]+ s\)" % step)
+
+    def test_failed_call_is_traced_with_its_report(self):
+        traces = tempfile.mkdtemp(prefix="remcalc-traces-")
+        self.addCleanup(shutil.rmtree, traces, True)
+        run = self.run_case("remcalc-TLS", self.TEMPORAL, mode="http500",
+                            env={"REMCALC_TRACE": traces})
+        report = run.temporal()[0]
+        self.assertTrue(report.startswith(FAULT_HEAD), report)
+        [name] = os.listdir(traces)
+        with open(os.path.join(traces, name), "rb") as f:
+            trace = f.read().decode("utf-8")
+        self.assertIn("HTTP/1.1 500 Internal Server Error", trace)
+        self.assertIn("TEMPORAL holds the fault report: " + report, trace)
+
+    def test_a_trace_that_cannot_be_written_changes_nothing(self):
+        plain = self.run_case("remcalc-TLS", self.TEMPORAL)
+        expected = plain.temporal()
+        blocker = tempfile.NamedTemporaryFile(prefix="remcalc-not-a-dir-")
+        self.addCleanup(blocker.close)
+        for where in ("/nonexistent/remcalc-traces", blocker.name,
+                      os.path.join(blocker.name, "below-a-file")):
+            with self.subTest(where):
+                run = self.run_case("remcalc-TLS", self.TEMPORAL,
+                                    env={"REMCALC_TRACE": where})
+                self.assertEqual(run.temporal(), expected)
+                self.assertEqual(sorted(os.listdir(run.dir)),
+                                 ["TEMPORAL", "end.txt"])
+
+
 # -- the status window on a real display ------------------------------------
 
 class Window(ServerTestCase):

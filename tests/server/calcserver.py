@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 STYLES = ("rpc-encoded", "rpc-literal", "doc-literal")
 MODES = ("normal", "error-reply", "fault", "http500", "http500-fault",
          "not-xml", "truncated", "bomb", "xxe", "deep", "slow", "multiref",
-         "huge-count")
+         "huge-count", "tally")
 
 
 def _free_port():

@@ -15,7 +15,8 @@ ini_set('soap.wsdl_cache_enabled', '0');
 ini_set('display_errors', 'stderr');
 
 const CALC_MODES = ['normal', 'error-reply', 'fault', 'http500', 'http500-fault',
-    'not-xml', 'truncated', 'bomb', 'xxe', 'deep', 'slow', 'multiref', 'huge-count'];
+    'not-xml', 'truncated', 'bomb', 'xxe', 'deep', 'slow', 'multiref', 'huge-count',
+    'tally'];
 
 const CALC_ERROR_REPLY = 'error: datos insuficientes';
 const CALC_FAULT_CODE = 'Server';
@@ -273,8 +274,82 @@ function calcBombDoctype(): string {
     return $d . "]>";
 }
 
+// Mode tally: requests far larger than SoapServer can decode in memory
+// (tens of millions of array items). The operation element's accessors are
+// scanned in place: for each, the number of item elements it holds and the
+// text of the first and the last, or its text when it holds none. The reply
+// carries only Result = ok. Our clients write every accessor as one flat
+// element, which is all this reads.
+function calcTally(string $body): array {
+    $tally = ['operation' => null, 'accessors' => []];
+    if (!preg_match('#<(?:[\w.-]+:)?Body\b[^>]*>\s*<(?:([\w.-]+):)?([\w.-]+)\b[^>]*>#',
+                    $body, $m, PREG_OFFSET_CAPTURE)) {
+        return $tally;
+    }
+    $tally['operation'] = $m[2][0];
+    $pos = $m[0][1] + strlen($m[0][0]);
+    $itemText = function (int $at) use ($body): string {
+        $open = strpos($body, '>', $at) + 1;
+        return substr($body, $open, strpos($body, '<', $open) - $open);
+    };
+    while (preg_match('#\G\s*<([\w.-]+:)?([\w.-]+)\b[^>]*?(/?)>#', $body, $t, 0, $pos)) {
+        $name = $t[2];
+        $start = $pos + strlen($t[0]);
+        if ($t[3] === '/') {
+            $end = $start;
+            $after = $start;
+        } else {
+            $close = '</' . $t[1] . $name . '>';
+            $end = strpos($body, $close, $start);
+            if ($end === false) break;
+            $after = $end + strlen($close);
+        }
+        $items = $end > $start ? substr_count($body, '<item', $start, $end - $start) : 0;
+        if ($items > 0) {
+            $first = strpos($body, '<item', $start);
+            $last = strrpos($body, '<item', $end - strlen($body));
+            $tally['accessors'][$name] = ['items' => $items, 'first' => $itemText($first),
+                                          'last' => $itemText($last)];
+        } else {
+            $tally['accessors'][$name] = ['items' => 0,
+                                          'text' => substr($body, $start, min($end - $start, 200))];
+        }
+        $pos = $after;
+    }
+    return $tally;
+}
+
+function calcHandleTally(string $style, string $body, string $stateDir): void {
+    $tally = calcTally($body);
+    $op = $tally['operation'] ?? 'unknown';
+    $result = $style === 'doc-literal' ? '<ns1:Result>ok</ns1:Result>' : '<Result>ok</Result>';
+    $response = '<?xml version="1.0" encoding="UTF-8"?>'
+        . '<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"'
+        . ' xmlns:ns1="urn:OrovelaCalculo"><SOAP-ENV:Body>'
+        . "<ns1:{$op}Response>$result</ns1:{$op}Response>"
+        . '</SOAP-ENV:Body></SOAP-ENV:Envelope>';
+    $record = [
+        'operation' => $tally['operation'],
+        'style' => $style,
+        'mode' => 'tally',
+        'soapAction' => $_SERVER['HTTP_SOAPACTION'] ?? null,
+        'contentType' => $_SERVER['CONTENT_TYPE'] ?? null,
+        'args' => null,
+        'tally' => $tally['accessors'],
+        'requestBytes' => strlen($body),
+        'status' => 200,
+        'response' => $response,
+    ];
+    calcWriteAtomically($stateDir . '/last-call.json', calcJson($record));
+    calcPlainReply(200, 'text/xml; charset=utf-8', $response);
+}
+
 function calcHandleSoap(string $style, string $mode, string $stateDir): void {
     $body = file_get_contents('php://input');
+    if ($mode === 'tally') {
+        calcHandleTally($style, $body, $stateDir);
+        return;
+    }
     if ($mode === 'slow') {
         parse_str($_SERVER['QUERY_STRING'] ?? '', $q);
         $delay = isset($q['delay']) ? (float)$q['delay'] : 5.0;
