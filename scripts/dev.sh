@@ -7,8 +7,8 @@
 #   bench     setup, then run the benchmarks (slow; figures on stdout)
 #   windows   the 64-bit Windows build: install the cross tools and Wine,
 #             build the third-party libraries once (scripts/windows-deps.sh),
-#             cross-build into build-windows/, run its tests under Wine and
-#             make the zip (build-windows/package/)
+#             cross-build into build-windows/ (or $OROVELA_WINDOWS_BUILD),
+#             run its tests under Wine and make the zip (<build>/package/)
 # Every command is idempotent and quick when everything is already in place.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -67,14 +67,15 @@ case "$cmd" in
     ;;
   windows)
     install_packages scripts/debian-packages.txt scripts/debian-packages-windows.txt
+    wbuild=${OROVELA_WINDOWS_BUILD:-build-windows}
     prefix=$(bash scripts/windows-deps.sh | tail -n 1)
-    build build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    build "$wbuild" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
       -DCMAKE_PREFIX_PATH="$prefix"
     # The build tree's own Wine prefix, set up once by tests/support/wine-run.
-    export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wineprefix}
-    ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 900
-    cpack --config build-windows/CPackConfig.cmake -B build-windows/package >/dev/null
-    ls build-windows/package/*.zip
+    export WINEPREFIX=${WINEPREFIX:-$root/$wbuild/wineprefix}
+    ctest --test-dir "$wbuild" --output-on-failure -j "$jobs" --timeout 900
+    cpack --config "$wbuild/CPackConfig.cmake" -B "$wbuild/package" >/dev/null
+    ls "$wbuild"/package/*.zip
     ;;
   *)
     sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
