@@ -10,10 +10,11 @@
 #             cross-build into build-windows/ (or $OROVELA_WINDOWS_BUILD),
 #             run its tests under Wine and make the zip (<build>/package/)
 # Every command is idempotent and quick when everything is already in place.
+# OROVELA_JOBS sets the number of parallel jobs (default: all processors).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${OROVELA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # install_packages [LIST...]: the Debian packages named in the lists
 # (default scripts/debian-packages.txt) that are not installed yet.
@@ -78,7 +79,7 @@ case "$cmd" in
     ls "$wbuild"/package/*.zip
     ;;
   *)
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -15,6 +15,10 @@
 #
 # Every tarball's SHA-256 is checked against third_party/SHA256SUMS before it
 # is extracted; a mismatch stops the build.
+#
+# Environment: OROVELA_DEPS_CACHE (the cache directory), OROVELA_JOBS
+# (parallel compile jobs, default all processors), OROVELA_GTEST_SRC
+# (GoogleTest sources, default /usr/src/googletest).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,7 +27,6 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 gtest_src=${OROVELA_GTEST_SRC:-/usr/src/googletest}
 cache=${OROVELA_DEPS_CACHE:-/var/cache/orovela/windows-deps}
 jobs=${OROVELA_JOBS:-$(nproc 2>/dev/null || echo 2)}
-[ "$jobs" -gt 8 ] && jobs=8
 
 tarballs=(zlib-1.3.1.tar.gz libxml2-2.13.9.tar.gz fltk-1.3.11.tar.gz matio-1.5.30.tar.gz)
 triple=x86_64-w64-mingw32
