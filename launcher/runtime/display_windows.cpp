@@ -1,9 +1,11 @@
 // The Windows desktop is always there for a program of the user's session.
 
 #include <FL/Fl.H>
-#include <FL/x.H>
 
 #include "display.h"
+
+// FLTK's Windows headers declare this for its own sources only.
+void fl_open_display();
 
 namespace rt::sys {
 

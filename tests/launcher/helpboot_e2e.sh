@@ -105,6 +105,19 @@ geometry() {  # sets X Y WIDTH HEIGHT of window $1, once it has settled
 press() {  # press WINDOW KEY
   geometry "$1"
   xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + 10))
+  if [ -n "${WINE_RUN:-}" ]; then
+    # Wine sends keys to its foreground window, one for all the programs of
+    # the prefix whatever display they are on. A click on the message (which
+    # does nothing) makes the dialog that window; should another program's
+    # new window take it before the key, the key is sent again.
+    for _ in 1 2 3 4 5; do
+      xdotool click 1
+      xdotool key "$2"
+      sleep 1
+      xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+    done
+    return 0
+  fi
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
   xdotool key --window "$1" "$2" 2>/dev/null || xdotool key "$2"
 }
@@ -229,7 +242,7 @@ case $case_name in
   args)
     start "$HELPBOOT" extra words; finish
     expect_status fail
-    [ "$(cat "$tmp/stderr")" = 'Run-time Error: File: helpboot Line: 1 Column: 1 The function "helpboot" was called with more than the declared number of inputs (0).' ] ||
+    [ "$(tr -d '\r' <"$tmp/stderr")" = 'Run-time Error: File: helpboot Line: 1 Column: 1 The function "helpboot" was called with more than the declared number of inputs (0).' ] ||
       fail "stderr: $(cat "$tmp/stderr")"
     expect_untouched ES.mat EN.mat; expect_no_script ;;
   no_temporal)
