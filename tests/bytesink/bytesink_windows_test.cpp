@@ -1,6 +1,8 @@
 // bytesink on Windows: paths as the host writes them (drive letter,
 // backslashes, non-ASCII directories), a name given in the system's code
 // page, and the open-file probe of the fixture.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,9 +30,11 @@ TEST_F(BytesinkTest, DriveLetterPathWithNonAsciiDirectory) {
 }
 
 // MATLAB hands a module text in the system's code page; such a name (not
-// valid UTF-8) still opens the file it names there. Wine's default code
-// page is Windows-1252, where 0xF1 is "ñ".
+// valid UTF-8) still opens the file it names there: 0xF1 is "ñ" in
+// Windows-1252, the code page of Western European systems (and Wine's in an
+// English or Spanish locale).
 TEST_F(BytesinkTest, NameInTheSystemCodePage) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the system code page is not 1252";
   const std::string ansi = utf8Name(dir_) + "\\A\xf1o.bin";
   CallResult result = sink(1, {Array::text(ansi), bytes({9})});
   ASSERT_TRUE(result.ok()) << *result.error;
