@@ -1,5 +1,6 @@
 // The sweep: site events insert a new site's arc into the beach line, circle
 // events remove an arc at a Voronoi vertex and write its Delaunay triangle.
+#include "result_check.h"
 #include "triangulation.h"
 
 namespace sweeptri {
@@ -7,6 +8,7 @@ namespace sweeptri {
 void emitTriangle(SweepState& state, const PointRecord* s1, const PointRecord* s2,
                   const PointRecord* s3) {
   if (state.triangleCount >= state.triangleCapacity) mexErrMsgTxt(kCapacityError);
+  checkRow(state, s1, s2, s3);
   double* row = state.writePosition;
   const std::int64_t columnStride = state.triangleCapacity;
   row[0] = static_cast<double>(s1->index) + 1.0;
@@ -50,9 +52,16 @@ void circleEvent(SweepState& state) {
   PointRecord* top = rightSiteOf(state, rbnd);
   PointRecord* mid = rightSiteOf(state, lbnd);
   emitTriangle(state, bot, top, mid);
+  // The row's sites are held to the end of the event: the check of its
+  // edges reads them after setEndpoint may have released their last edge.
+  PointRecord* const row[3] = {bot, top, mid};
+  const auto rowNumber = static_cast<std::int32_t>(state.triangleCount - 1);
+  for (PointRecord* site : row) retain(site);
 
   PointRecord* v = lbnd->vertex;
+  noteRowEdge(state, lbnd->edge, row, rowNumber, 1);
   setEndpoint(state, lbnd->edge, lbnd->side, v);
+  noteRowEdge(state, rbnd->edge, row, rowNumber, 0);
   setEndpoint(state, rbnd->edge, rbnd->side, v);
   unlinkHalfEdge(state, lbnd);
   queueRemove(state, rbnd);
@@ -68,6 +77,7 @@ void circleEvent(SweepState& state) {
   EdgeRecord* e = makeBisector(state, bot, top);
   HalfEdge* bis = newHalfEdge(state, e, side);
   insertAfter(llbnd, bis);
+  noteRowEdge(state, e, row, rowNumber, 2);
   setEndpoint(state, e, 1 - side, v);
   release(state, v);
 
@@ -78,6 +88,7 @@ void circleEvent(SweepState& state) {
   if (PointRecord* p = intersectBoundaries(state, bis, rrbnd)) {
     queueInsert(state, bis, p, pointDistance(p, bot));
   }
+  for (PointRecord* site : row) release(state, site);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "mex.h"
+#include "result_check.h"
 #include "triangulation.h"
 
 namespace sweeptri {
@@ -109,25 +110,32 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const double* xs = mxGetPr(prhs[0]);
   const double* ys = mxGetPr(prhs[1]);
   double largest = 0;
+  double smallest = std::numeric_limits<double>::infinity();  // least nonzero magnitude
   double yLow = ys[0], yHigh = ys[0];
   for (std::int64_t i = 0; i < count; ++i) {
     // Non-finite coordinates have no place in the plane, and NaN would break
     // the strict order the sort relies on.
     if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) mexErrMsgTxt("X and Y must be finite.");
-    largest = std::max(largest, std::max(std::fabs(xs[i]), std::fabs(ys[i])));
+    for (const double v : {std::fabs(xs[i]), std::fabs(ys[i])}) {
+      largest = std::max(largest, v);
+      if (v > 0) smallest = std::min(smallest, v);
+    }
     yLow = std::min(yLow, ys[i]);
     yHigh = std::max(yHigh, ys[i]);
   }
 
   state.sites = static_cast<PointRecord*>(mxCalloc(static_cast<mwSize>(n), sizeof(PointRecord)));
   state.siteCount = count;
-  if (state.presorted) {
+  bool ordered = state.presorted;
+  if (ordered) {
     for (std::int64_t i = 0; i < count; ++i) {
       state.sites[i] = PointRecord{xs[i], ys[i], static_cast<std::int32_t>(i), 0};
+      // The promise is checked in the same pass; when it is broken the
+      // points are ordered as if no promise had been made.
+      if (i > 0 && compareSites(state.sites[i - 1], state.sites[i]) > 0) ordered = false;
     }
-  } else {
-    fillSortedSites(state.sites, xs, ys, count, yLow, yHigh);
   }
+  if (!ordered) fillSortedSites(state.sites, xs, ys, count, yLow, yHigh);
 
   for (std::int64_t i = 1; i < count; ++i) {
     if (state.sites[i].y == state.sites[i - 1].y && state.sites[i].x == state.sites[i - 1].x) {
@@ -135,20 +143,38 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
   }
 
+  // The hull, on the coordinates as given, for the check of the rows.
+  const Hull hull = siteHull(state.sites, count);
+
   // The squares of the geometry overflow for coordinates near 1e154 and
-  // lose their precision near 1e-154. Far outside 1 the sites are brought
-  // near 1 by a power of two: that scaling is exact, and every decision of
-  // the sweep (comparisons, the parallel test on normalised lines, bucket
-  // quotients) is unchanged by it, so the result is that of the same
-  // configuration at ordinary magnitude. Done after the uniqueness check:
-  // a coordinate that vanishes next to one of 1e300 may then meet another.
-  if (largest > 0x1p256 || (largest > 0 && largest < 0x1p-256)) {
-    const int shift = -std::ilogb(largest);
+  // lose their precision near 1e-154. When the largest magnitude is above
+  // 2^256 or below 2^-256, the sites are multiplied by a power of two that
+  // brings it near 1, but never so far that the least nonzero magnitude
+  // falls below 2^-256; a set spanning more than 2^512 is centred on 1
+  // instead. Such a scaling is exact unless it makes a coordinate
+  // subnormal, and then it changes no decision of the sweep (comparisons,
+  // the parallel test on normalised lines, bucket quotients): the rows are
+  // those of the same configuration at ordinary magnitude. Done after the
+  // uniqueness check, since coordinates made subnormal may meet. When the
+  // scaling is not exact, the rows are checked and repaired on the
+  // coordinates as given.
+  const int high = largest > 0 ? std::ilogb(largest) : 0;
+  const int low = largest > 0 ? std::ilogb(smallest) : 0;
+  if (high > 256 || high < -256) {
+    const int shift = high - low <= 512 ? std::clamp(-high, -256 - low, 256 - high) : -(high + low) / 2;
+    bool exact = true;
     for (std::int64_t i = 0; i < count; ++i) {
-      state.sites[i].x = std::ldexp(state.sites[i].x, shift);
-      state.sites[i].y = std::ldexp(state.sites[i].y, shift);
+      PointRecord& site = state.sites[i];
+      const double x = site.x, y = site.y;
+      site.x = std::ldexp(x, shift);
+      site.y = std::ldexp(y, shift);
+      exact = exact && std::ldexp(site.x, -shift) == x && std::ldexp(site.y, -shift) == y;
     }
+    if (!exact) state.checkFailed = true;
   }
+  state.rowCheck = true;
+  state.rowNeighbours = static_cast<std::int32_t*>(
+      mxCalloc(static_cast<mwSize>(3 * state.triangleCapacity), sizeof(std::int32_t)));
 
   state.xMin = state.sites[0].x;
   state.xMax = state.sites[0].x;
@@ -166,6 +192,14 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   state.xExtent = state.xMax - state.xMin;
 
   runSweep(state);
+
+  // Rows that exact tests do not prove Delaunay are repaired.
+  const RowVerdict verdict = judgeRows(state, hull, rows);
+  if (verdict != RowVerdict::kExact) {
+    state.triangleCount =
+        repairRows(PointsView{xs, ys, count}, hull, verdict, rows, state.triangleCapacity,
+                   state.triangleCount, state.rowNeighbours, state.suspects);
+  }
 
   // Columns were written triangleCapacity apart; close them up (the ranges
   // may overlap, hence memmove) and shrink the row count.

@@ -47,6 +47,12 @@ struct EdgeRecord {
   double c;
   PointRecord* endpoints[2];
   PointRecord* sites[2];
+  // For the check of the result (result_check.cpp): the row written at the
+  // edge's first endpoint, the corner of that row opposite the edge, and
+  // the site in that corner (held until the second endpoint is set).
+  PointRecord* opposite;
+  std::int32_t row;
+  std::int32_t corner;
 };
 
 // An element of the boundary list and, while it has a pending circle event,
@@ -124,6 +130,26 @@ struct EventQueue {
   std::uint64_t nextSequence = 0;
 };
 
+// A growing stack of row edges, each row * 4 + corner (the edge opposite
+// that corner). Memory from mxCalloc; a full stack moves to a block twice
+// the size (the old one stays with the host until the call ends).
+struct EdgeStack {
+  std::int64_t* items = nullptr;
+  std::int64_t count = 0;
+  std::int64_t capacity = 0;
+};
+
+inline void pushEdge(EdgeStack& stack, std::int64_t row, std::int32_t corner) {
+  if (stack.count == stack.capacity) {
+    const std::int64_t grown = stack.capacity < 64 ? 64 : 2 * stack.capacity;
+    auto* items = static_cast<std::int64_t*>(mxCalloc(static_cast<mwSize>(grown), sizeof(std::int64_t)));
+    if (stack.count > 0) std::memcpy(items, stack.items, static_cast<std::size_t>(stack.count) * sizeof(std::int64_t));
+    stack.items = items;
+    stack.capacity = grown;
+  }
+  stack.items[stack.count++] = row * 4 + corner;
+}
+
 // All working state of one call.
 struct SweepState {
   bool presorted = false;
@@ -145,6 +171,19 @@ struct SweepState {
   RecordPool<HalfEdge> halfEdgePool;
   BoundaryList boundary;
   EventQueue queue;
+
+  // Check of the rows as the sweep writes them (result_check.cpp). While
+  // rowCheck is on, every row and every Delaunay edge the sweep completes is
+  // tested with exact predicates. checkFailed records a row that is not
+  // strictly clockwise or an edge whose rows do not pair up (after which
+  // the checks stop and the rows are rebuilt); paired edges that are not
+  // locally Delaunay go to suspects and are flipped after the sweep.
+  bool rowCheck = false;
+  bool checkFailed = false;
+  std::int32_t* rowNeighbours = nullptr;  // 3 per row: 1 + the row across
+                                          // the edge opposite each corner,
+                                          // 0 while unpaired
+  EdgeStack suspects;
 };
 
 // The warning of intersectBoundaries, given at most once per call.

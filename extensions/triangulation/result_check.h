@@ -1,0 +1,78 @@
+// The check of the sweep's rows with exact predicates, and the repair of
+// rows that fail it.
+//
+// The sweep decides in floating point. Its rows are accepted as they are
+// when exact tests prove them a Delaunay triangulation of the sites:
+//   - while the sweep runs (rowCheck on): every row is strictly clockwise,
+//     and every Delaunay edge the sweep completes (a Voronoi edge whose
+//     second endpoint is set) joins two rows that hold it in opposite
+//     directions, with the far corner of each outside the other's
+//     circumcircle; each row edge is paired at most once (rowNeighbours);
+//   - after the sweep: 2n - 2 - h rows, h the sites on the hull boundary,
+//     and the unpaired row edges are exactly the hull's segments.
+// Rows that are all strictly clockwise, whose edges pair up except for the
+// hull's segments, cover the hull exactly once: crossing a paired edge
+// leaves one row and enters the other, and crossing the hull enters one
+// row. With 2n - 2 - h rows every site is a corner, and with every edge
+// locally Delaunay the triangulation is Delaunay.
+//
+// Otherwise repairRows mends or rebuilds the rows (see repair.cpp).
+#ifndef OROVELA_EXTENSIONS_TRIANGULATION_RESULT_CHECK_H_
+#define OROVELA_EXTENSIONS_TRIANGULATION_RESULT_CHECK_H_
+
+#include <cstdint>
+
+#include "triangulation.h"
+
+namespace sweeptri {
+
+// The sites on the boundary of the convex hull, counterclockwise, as input
+// positions (PointRecord::index), including sites inside hull edges.
+struct Hull {
+  std::int32_t* points = nullptr;
+  std::int64_t count = 0;
+  bool flat = false;  // all sites on one line (or fewer than three)
+};
+
+// Hull of the site table in site order (ascending y, then x), with exact
+// orientation tests on the sites' coordinates. Memory from mxCalloc.
+Hull siteHull(const PointRecord* sites, std::int64_t count);
+
+// Tests a row as the sweep writes it.
+void checkRow(SweepState& state, const PointRecord* s1, const PointRecord* s2,
+              const PointRecord* s3);
+
+// Records that row `row` (its sites in rowSites, in column order) has the
+// edge e opposite its corner `corner`; at the second such row of e, pairs
+// the two rows and tests the edge. Called before the endpoint of e is set
+// for that row.
+void noteRowEdge(SweepState& state, EdgeRecord* e, PointRecord* const rowSites[3],
+                 std::int32_t row, std::int32_t corner);
+
+// What the rows written (rows, column stride triangleCapacity) need:
+// nothing (they passed every test), a local repair (every row clockwise
+// and paired consistently, but edges that are not locally Delaunay or
+// parts of the hull not covered), or a rebuild.
+enum class RowVerdict { kExact, kRepair, kRebuild };
+RowVerdict judgeRows(const SweepState& state, const Hull& hull, const double* rows);
+
+// Input points in input order.
+struct PointsView {
+  const double* x;
+  const double* y;
+  std::int64_t count;
+};
+
+// Makes the rows (column stride capacity, count rows) a Delaunay
+// triangulation of the points decided by exact predicates, and returns the
+// number of rows. With kRepair, neighbours holds the sweep's pairing of the
+// row edges (SweepState::rowNeighbours) and suspects its edges that are not
+// locally Delaunay; with kRebuild neither is read. See repair.cpp for the
+// order of the rows.
+std::int64_t repairRows(const PointsView& points, const Hull& hull, RowVerdict verdict,
+                        double* rows, std::int64_t capacity, std::int64_t count,
+                        std::int32_t* neighbours, const EdgeStack& suspects);
+
+}  // namespace sweeptri
+
+#endif  // OROVELA_EXTENSIONS_TRIANGULATION_RESULT_CHECK_H_
