@@ -27,30 +27,49 @@ const std::vector<std::string> kWorkingNames{
     "ButtonName", "EN", "ES", "TEXTOS", "ans", "c", "cdrom", "disco",
     "f", "fid", "internet", "jelppath", "pepe", "r", "s"};
 
-// The working values; a name that is absent has no value yet.
+// The working values; a name that is absent has no value yet. A value
+// taken from a settings file remembers that file, so that a complaint
+// about it names the file the user has to look at.
 class Workspace {
  public:
-  void set(const std::string& name, Value v) { values_[name] = std::move(v); }
+  void set(const std::string& name, Value v) {
+    values_[name] = std::move(v);
+    origin_.erase(name);
+  }
   bool has(const std::string& name) const { return values_.count(name) != 0; }
   const Value& get(const std::string& name) const {
     auto it = values_.find(name);
     if (it == values_.end()) rt::error("Undefined function or variable '" + name + "'.");
     return it->second;
   }
+  // The settings file a value was read from; empty for the program's own.
+  std::string origin(const std::string& name) const {
+    auto it = origin_.find(name);
+    return it == origin_.end() ? std::string() : it->second;
+  }
   // A value that later steps use as text.
   const std::string& text(const std::string& name, const char* what) const {
     const Value& v = get(name);
-    if (!v.isText())
+    if (!v.isText()) {
+      const std::string from = origin(name);
+      if (!from.empty())
+        rt::error(std::string("The ") + what + " (" + name + ") read from " + from +
+                  " is not a text.");
       rt::error(std::string("The ") + what + " (" + name +
                 ") is not a text: TEMPORAL must hold three lines.");
+    }
     return v.text();
   }
   void load(const std::string& file) {
-    for (auto& [name, value] : rt::load(file, kWorkingNames)) set(name, std::move(value));
+    for (auto& [name, value] : rt::load(file, kWorkingNames)) {
+      set(name, std::move(value));
+      origin_[name] = file + ".mat";
+    }
   }
 
  private:
   std::map<std::string, Value> values_;
+  std::map<std::string, std::string> origin_;
 };
 
 // Sets the launcher's two fields of TEXTOS; creates TEXTOS when there is
@@ -58,7 +77,11 @@ class Workspace {
 void setSettings(Workspace& ws, const Value& helpHome) {
   Value textos = ws.has("TEXTOS") ? ws.get("TEXTOS") : Value::structure();
   if (textos.kind() == rt::Kind::Empty) textos = Value::structure();
-  if (!textos.isStruct()) rt::error("TEXTOS is not a structure.");
+  if (!textos.isStruct()) {
+    const std::string from = ws.origin("TEXTOS");
+    rt::error(from.empty() ? std::string("TEXTOS is not a structure.")
+                           : "TEXTOS read from " + from + " is not a structure.");
+  }
   textos.setField("HelpHome", helpHome);
   textos.setField("directorioPorDefecto", ws.get("pepe"));
   ws.set("TEXTOS", std::move(textos));

@@ -3,32 +3,33 @@
 // Values map onto MAT-file variables as follows: Text <-> 1 x n char
 // (written as UTF-16 code units), Real <-> a 2-d numeric or logical array of
 // the same class, Cell <-> a 2-d cell array, Struct <-> a 1 x 1 structure,
-// Empty <-> 0 x 0 double. Anything else (complex, sparse, N-d, structure
-// arrays, character matrices of several rows, function handles, objects) is
-// read as a Foreign value that holds the variable as matio read it and
-// writes it back unchanged.
+// Empty <-> 0 x 0 double. Anything else is read as a Foreign value that
+// holds the variable as matio read it and writes it back unchanged
+// (matvar_read.cpp).
+//
+// A file is read into memory and checked whole first (mat_check.h); matio
+// only ever reads a file that passed, and a MAT 5 file in its plain form.
 
 #include <matio.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <type_traits>
 #include <cstdlib>
 #include <cstring>
 
+#include "mat_check.h"
+#include "matvar_convert.h"
 #include "paths.h"
 #include "replace_file.h"
 #include "runtime.h"
 #include "runtime_internal.h"
 
 namespace rt {
-
-struct ForeignData {
-  explicit ForeignData(matvar_t* v) : var(v) {}
-  ~ForeignData() { Mat_VarFree(var); }
-  ForeignData(const ForeignData&) = delete;
-  ForeignData& operator=(const ForeignData&) = delete;
-  matvar_t* var;
-};
 
 namespace {
 
@@ -69,162 +70,39 @@ std::vector<std::uint16_t> toUtf16(const std::string& s) {
         len = 1;
       }
     }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<std::uint16_t>(cp));
-    }
+    detail::appendUtf16(out, cp);
     i += len;
   }
   return out;
 }
 
-std::string fromUtf16(const std::uint16_t* u, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t cp = u[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 &&
-        u[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00);
-      ++i;
-    }
-    detail::appendUtf8(out, cp);
-  }
-  return out;
-}
-
-// --- reading --------------------------------------------------------------------
-
-struct ClassInfo {
-  matio_classes cls;
-  matio_types type;
-  NumericClass numeric;
-};
-
-constexpr ClassInfo kClasses[] = {
-    {MAT_C_DOUBLE, MAT_T_DOUBLE, NumericClass::Double},
-    {MAT_C_SINGLE, MAT_T_SINGLE, NumericClass::Single},
-    {MAT_C_INT8, MAT_T_INT8, NumericClass::Int8},
-    {MAT_C_UINT8, MAT_T_UINT8, NumericClass::UInt8},
-    {MAT_C_INT16, MAT_T_INT16, NumericClass::Int16},
-    {MAT_C_UINT16, MAT_T_UINT16, NumericClass::UInt16},
-    {MAT_C_INT32, MAT_T_INT32, NumericClass::Int32},
-    {MAT_C_UINT32, MAT_T_UINT32, NumericClass::UInt32},
-    {MAT_C_INT64, MAT_T_INT64, NumericClass::Int64},
-    {MAT_C_UINT64, MAT_T_UINT64, NumericClass::UInt64},
-};
-
-template <typename T>
-void copyOut(const void* data, std::size_t n, std::vector<double>& out) {
-  const T* p = static_cast<const T*>(data);
-  for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<double>(p[i]));
-}
-
-// Element data of a numeric variable as doubles; false when its data type
-// is not one matio reads numbers in.
-bool numbersOf(const matvar_t* v, std::size_t n, std::vector<double>& out) {
-  if (n == 0) return true;
-  if (!v->data) return false;
-  switch (v->data_type) {
-    case MAT_T_DOUBLE: copyOut<double>(v->data, n, out); return true;
-    case MAT_T_SINGLE: copyOut<float>(v->data, n, out); return true;
-    case MAT_T_INT8: copyOut<std::int8_t>(v->data, n, out); return true;
-    case MAT_T_UINT8: copyOut<std::uint8_t>(v->data, n, out); return true;
-    case MAT_T_INT16: copyOut<std::int16_t>(v->data, n, out); return true;
-    case MAT_T_UINT16: copyOut<std::uint16_t>(v->data, n, out); return true;
-    case MAT_T_INT32: copyOut<std::int32_t>(v->data, n, out); return true;
-    case MAT_T_UINT32: copyOut<std::uint32_t>(v->data, n, out); return true;
-    case MAT_T_INT64: copyOut<std::int64_t>(v->data, n, out); return true;
-    case MAT_T_UINT64: copyOut<std::uint64_t>(v->data, n, out); return true;
-    default: return false;
-  }
-}
-
-Value foreignCopy(const matvar_t* v) {
-  return Value::foreign(
-      std::make_shared<ForeignData>(Mat_VarDuplicate(v, 1)));
-}
-
-Value toValue(const matvar_t* v);
-
-Value textOf(const matvar_t* v, std::size_t n) {
-  if (n == 0) return Value("");
-  if (!v->data) return foreignCopy(v);
-  switch (v->data_type) {
-    case MAT_T_UINT16:
-    case MAT_T_UTF16:
-    case MAT_T_INT16:
-      return Value(fromUtf16(static_cast<const std::uint16_t*>(v->data), n));
-    case MAT_T_UTF8:
-      return Value(std::string(static_cast<const char*>(v->data), v->nbytes));
-    case MAT_T_UINT8:
-    case MAT_T_INT8: {
-      std::string s;
-      const unsigned char* p = static_cast<const unsigned char*>(v->data);
-      for (std::size_t i = 0; i < n; ++i) detail::appendUtf8(s, p[i]);
-      return Value(std::move(s));
-    }
-    default:
-      return foreignCopy(v);
-  }
-}
-
-Value toValue(const matvar_t* v) {
-  if (!v) return Value();
-  if (v->rank != 2 || v->isComplex) return foreignCopy(v);
-  std::size_t rows = v->dims[0], cols = v->dims[1];
-  std::size_t n = rows * cols;
-  switch (v->class_type) {
-    case MAT_C_CHAR:
-      if (rows > 1) return foreignCopy(v);
-      return textOf(v, n);
-    case MAT_C_CELL: {
-      std::vector<Value> cells;
-      matvar_t** c = static_cast<matvar_t**>(v->data);
-      for (std::size_t k = 0; k < n; ++k) {
-        cells.push_back(c ? toValue(c[k]) : Value());
-      }
-      return Value::cell(rows, cols, std::move(cells));
-    }
-    case MAT_C_STRUCT: {
-      if (n != 1) return foreignCopy(v);
-      Value s = Value::structure();
-      unsigned nf = Mat_VarGetNumberOfFields(const_cast<matvar_t*>(v));
-      char* const* names = Mat_VarGetStructFieldnames(v);
-      for (unsigned k = 0; k < nf; ++k) {
-        matvar_t* f =
-            Mat_VarGetStructFieldByIndex(const_cast<matvar_t*>(v), k, 0);
-        s.setField(names[k], toValue(f));
-      }
-      return s;
-    }
-    default:
-      break;
-  }
-  for (const ClassInfo& ci : kClasses) {
-    if (ci.cls != v->class_type) continue;
-    std::vector<double> data;
-    data.reserve(n);
-    if (!numbersOf(v, n, data)) return foreignCopy(v);
-    NumericClass cls = ci.numeric;
-    if (v->isLogical) cls = NumericClass::Logical;
-    if (n == 0 && cls == NumericClass::Double && rows == 0 && cols == 0) {
-      return Value();
-    }
-    return Value::matrix(rows, cols, std::move(data), cls);
-  }
-  return foreignCopy(v);
-}
-
 // --- writing ----------------------------------------------------------------------
+
+// A double in an integer class as the host converts it: rounded to the
+// nearest, saturated at the class's limits, NaN as 0.
+template <typename T>
+T toClass(double d) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return static_cast<T>(d);
+  } else {
+    if (std::isnan(d)) return 0;
+    d = std::round(d);
+    if (d <= static_cast<double>(std::numeric_limits<T>::min())) {
+      return std::numeric_limits<T>::min();
+    }
+    // max() of 64-bit classes rounds up to 2^63 or 2^64 as a double.
+    if (d >= static_cast<double>(std::numeric_limits<T>::max())) {
+      return std::numeric_limits<T>::max();
+    }
+    return static_cast<T>(d);
+  }
+}
 
 template <typename T>
 std::vector<unsigned char> packAs(const std::vector<double>& d) {
   std::vector<unsigned char> bytes(d.size() * sizeof(T));
   for (std::size_t i = 0; i < d.size(); ++i) {
-    T t = static_cast<T>(d[i]);
+    T t = toClass<T>(d[i]);
     std::memcpy(bytes.data() + i * sizeof(T), &t, sizeof(T));
   }
   return bytes;
@@ -264,11 +142,11 @@ matvar_t* toMatvar(const std::string& name, const Value& v) {
                            u.empty() ? nullptr : u.data(), 0);
     }
     case Kind::Real: {
-      const ClassInfo* info = &kClasses[0];
+      const detail::ClassInfo* info = &detail::kClasses[0];
       NumericClass cls = v.numericClass();
       NumericClass look = cls == NumericClass::Logical ? NumericClass::UInt8
                                                        : cls;
-      for (const ClassInfo& ci : kClasses) {
+      for (const detail::ClassInfo& ci : detail::kClasses) {
         if (ci.numeric == look) info = &ci;
       }
       std::vector<unsigned char> bytes = pack(cls, v.reals());
@@ -331,16 +209,62 @@ void quietMatio() {
 
 }  // namespace
 
-Variables load(std::string_view name, const std::vector<std::string>& names) {
-  quietMatio();
-  std::string file = detail::matFileName(name);
-  if (std::string why = sys::whyUnreadable(file); !why.empty()) {
-    throw RuntimeError("Unable to read file " + file + ": " + why + ".");
+namespace {
+
+// A failed load; its text is the reason, completed by loadFromBytes().
+struct LoadFailure {
+  std::string why;
+};
+
+// Bytes handed to matio, which reads only named files: a file of their
+// own in the temporary directory, removed when done.
+class ScratchMatFile {
+ public:
+  explicit ScratchMatFile(std::string_view bytes) {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec) dir = ".";
+    std::string why;
+    path_ = sys::createTempBeside((dir / "helpboot-load.mat").string(), why);
+    if (path_.empty()) throw LoadFailure{"no scratch file for it: " + why};
+    std::FILE* f = sys::openFile(path_, "wb");
+    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) {
+      sys::removeFile(path_);
+      throw LoadFailure{"no scratch file for it"};
+    }
   }
-  MatFile mat(Mat_Open(file.c_str(), MAT_ACC_RDONLY));
-  if (!mat) {
-    throw RuntimeError("Unable to read file " + file +
-                       ": not a MAT-file or of an unknown version.");
+  ~ScratchMatFile() { sys::removeFile(path_); }
+  ScratchMatFile(const ScratchMatFile&) = delete;
+  ScratchMatFile& operator=(const ScratchMatFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+Variables readChecked(std::string_view bytes,
+                      const std::vector<std::string>& names) {
+  // Checked whole before matio sees it; a MAT 5 file is given to matio in
+  // its plain form. MAT 7.3 (HDF5) is left to the HDF5 library's checks.
+  const detail::MatFormat format = detail::sniffMatFormat(bytes);
+  std::string image;
+  std::string why;
+  mat_ft expected = MAT_FT_MAT73;
+  if (format == detail::MatFormat::Mat5) {
+    if (!detail::canonicalMat5(bytes, image, why)) throw LoadFailure{why};
+    bytes = image;
+    expected = MAT_FT_MAT5;
+  } else if (format == detail::MatFormat::Mat4) {
+    why = detail::checkMat4(bytes);
+    if (!why.empty()) throw LoadFailure{why};
+    expected = MAT_FT_MAT4;
+  }
+  ScratchMatFile scratch(bytes);
+  MatFile mat(Mat_Open(scratch.path().c_str(), MAT_ACC_RDONLY));
+  if (!mat || Mat_GetVersion(mat.get()) != expected) {
+    throw LoadFailure{"it is not a MAT-file or of an unknown version"};
   }
   // The names in the file, in its order.
   std::vector<std::string> inFile;
@@ -354,13 +278,53 @@ Variables load(std::string_view name, const std::vector<std::string>& names) {
     for (const std::string& w : names) wanted = wanted || w == n;
     if (!wanted) continue;
     MatVar var(Mat_VarRead(mat.get(), n.c_str()));
-    if (!var) {
-      throw RuntimeError("Unable to read variable " + n + " from file " +
-                         file + ".");
-    }
-    out.emplace_back(n, toValue(var.get()));
+    why = detail::whyUnsound(var.get());
+    if (!why.empty()) throw LoadFailure{n + ": " + why};
+    out.emplace_back(n, detail::toValue(var.get()));
   }
   return out;
+}
+
+// The format a file's header announces (only its first 128 bytes are read).
+detail::MatFormat formatOnDisk(const std::string& file) {
+  char head[128];
+  std::size_t got = 0;
+  if (std::FILE* f = sys::openFile(file, "rb")) {
+    got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+  }
+  return detail::sniffMatFormat(std::string_view(head, got));
+}
+
+}  // namespace
+
+Variables loadFromBytes(std::string_view bytes,
+                        const std::vector<std::string>& names,
+                        std::string_view label) {
+  quietMatio();
+  try {
+    return readChecked(bytes, names);
+  } catch (const LoadFailure& f) {
+    throw RuntimeError("Unable to read file " + std::string(label) + ": " +
+                       f.why + ".");
+  }
+}
+
+Variables load(std::string_view name, const std::vector<std::string>& names) {
+  std::string file = detail::matFileName(name);
+  if (std::string why = sys::whyUnreadable(file); !why.empty()) {
+    throw RuntimeError("Unable to read file " + file + ": " + why + ".");
+  }
+  std::string bytes;
+  std::FILE* f = sys::openFile(file, "rb");
+  if (!f) throw RuntimeError("Unable to read file " + file + ".");
+  char buf[65536];
+  std::size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, got);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) throw RuntimeError("Unable to read file " + file + ".");
+  return loadFromBytes(bytes, names, file);
 }
 
 void save(std::string_view name, const Variables& variables,
@@ -375,10 +339,8 @@ void save(std::string_view name, const Variables& variables,
   // The version of the file being replaced, when it is one matio reads;
   // MAT 4 cannot hold texts as UTF-16 nor structures, so it becomes MAT 5.
   mat_ft version = MAT_FT_MAT5;
-  if (sys::exists(file)) {
-    if (MatFile old{Mat_Open(file.c_str(), MAT_ACC_RDONLY)}) {
-      if (Mat_GetVersion(old.get()) == MAT_FT_MAT73) version = MAT_FT_MAT73;
-    }
+  if (sys::exists(file) && formatOnDisk(file) == detail::MatFormat::Mat73) {
+    version = MAT_FT_MAT73;
   }
 
   // Written beside the target, then renamed over it: the old file stays

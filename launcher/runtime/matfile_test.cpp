@@ -102,8 +102,6 @@ TEST(MatFile, FieldsTheProgramDoesNotTouchPassThroughAnOctaveFile) {
   std::string made = octave(
       "TEXTOS.HelpHome = 'viejo'; TEXTOS.n = [1 2; 3 4];"
       "TEXTOS.c = {'a', int16(-2); 'b', []}; TEXTOS.m = ['abcd'; 'efgh'];"
-      // (a 2 x 2 character matrix would trip a padding fault of Octave's
-      // own MAT writer, so the fixture avoids one)
       "TEXTOS.cx = [1+2i 3]; TEXTOS.sp = sparse([0 1; 2 0]);"
       "TEXTOS.arr = struct('k', {1, 2}); TEXTOS.s.q = true;"
       "TEXTOS.u = 'Menú'; TEXTOS.directorioPorDefecto = 'x';"
@@ -128,6 +126,86 @@ TEST(MatFile, FieldsTheProgramDoesNotTouchPassThroughAnOctaveFile) {
   EXPECT_EQ(out,
             "TEXTOS,ref|D:\\|/work/dir|1|HelpHome,n,c,m,cx,sp,arr,s,u,"
             "directorioPorDefecto");
+}
+
+// Compares two values as Octave holds them: class, shape, flags and every
+// bit of the data (characters by code, numbers by their bytes), recursively.
+const char* const kSameFunction = R"(1;
+function r = same(a, b)
+  r = strcmp(class(a), class(b)) && isequal(size(a), size(b)) && ...
+      issparse(a) == issparse(b) && isreal(a) == isreal(b);
+  if ~r
+    return;
+  end
+  if iscell(a)
+    for k = 1:numel(a)
+      r = r && same(a{k}, b{k});
+    end
+  elseif isstruct(a)
+    r = isequal(fieldnames(a), fieldnames(b));
+    f = fieldnames(a);
+    for k = 1:numel(a)
+      for j = 1:numel(f)
+        r = r && same(a(k).(f{j}), b(k).(f{j}));
+      end
+    end
+  elseif ischar(a)
+    r = isequal(double(a), double(b));
+  elseif isnumeric(a) && ~issparse(a)
+    r = isequal(typecast(real(a(:)), 'uint8'), typecast(real(b(:)), 'uint8')) && ...
+        isequal(typecast(imag(a(:)), 'uint8'), typecast(imag(b(:)), 'uint8'));
+  else
+    r = isequaln(a, b);
+  end
+end
+)";
+
+TEST(MatFile, HostFieldsOfEveryClassPassThroughBitForBit) {
+  ScratchDir dir;
+  // Octave writes the short UTF-8 data of c22 with a size it cannot read
+  // back itself, so the reference is built anew rather than loaded.
+  const std::string fields =
+      "T.HelpHome = 'viejo';"
+      "T.i64 = [intmin('int64'), int64(2)^53 + 1, intmax('int64')];"
+      "T.u64 = [intmax('uint64'), uint64(2)^53 + 1, uint64(0)];"
+      "T.c22 = ['ab'; 'cd'];"             // UTF-8 data in a short element
+      "T.cutf = ['\xc3\xb1x'; '\xc3\xb1y'];"  // rows of UTF-8 bytes
+      "T.bad8 = char([233 116]);"          // not UTF-8
+      "T.sgl = single([1.5 NaN -0 Inf]);"
+      "T.i8 = int8([-128 127]); T.u32 = uint32(4294967295);"
+      "T.lg = [true false]; T.nan = [NaN -Inf 0 -0];"
+      "T.e10 = zeros(1, 0); T.c05 = char(zeros(0, 5)); T.ec = cell(0, 3);"
+      "T.nd = reshape(1:8, 2, 2, 2);"
+      "T.cxi = complex(int16([1 0]), int16([2 -3]));"
+      "T.cel = {int64(5), '\xc3\xb1', {[]}};"
+      "T.arr = struct('k', {int8(1), 'x'});"
+      "T.sub.deep.u = intmax('uint64');"
+      "T.directorioPorDefecto = 'x'; T.ultimo = 'despu\xc3\xa9s';";
+  std::string made = octave(
+      fields +
+      "TEXTOS = T; save('-v6', 'ES.mat', 'TEXTOS'); save('-v7', 'EN.mat', 'TEXTOS');"
+      "printf('ok');");
+  ASSERT_EQ(made, "ok");
+  for (const char* file : {"ES", "EN"}) {
+    Variables v = load(file, {"TEXTOS"});
+    ASSERT_EQ(v.size(), 1u) << file;
+    Value t = v[0].second;
+    ASSERT_TRUE(t.isStruct()) << file;
+    t.setField("HelpHome", Value("D:\\ayuda"));
+    t.setField("directorioPorDefecto", Value("/w"));
+    save(file, {{"TEXTOS", t}});
+  }
+  std::string out = octave(
+      std::string(kSameFunction) + fields +
+      "ref = T; ref.HelpHome = 'D:\\ayuda'; ref.directorioPorDefecto = '/w';"
+      "for file = {'ES.mat', 'EN.mat'}"
+      "  T = load(file{1}).TEXTOS; f = fieldnames(ref);"
+      "  if ~isequal(fieldnames(T), f) printf('%s: fields %s\\n', file{1}, strjoin(fieldnames(T)', ',')); end;"
+      "  for k = 1:numel(f)"
+      "    if ~isfield(T, f{k}) || ~same(T.(f{k}), ref.(f{k})) printf('%s: %s\\n', file{1}, f{k}); end;"
+      "  end;"
+      "end; printf('done');");
+  EXPECT_EQ(out, "done");
 }
 
 TEST(MatFile, SaveKeepsTheVersionOfTheFileItReplaces) {

@@ -52,11 +52,17 @@ enum class Kind {
   Struct,   // a 1 x 1 structure with ordered, named fields
   Foreign,  // a MAT-file variable this runtime does not model (sparse,
             // complex, N-d, structure arrays, character matrices of several
-            // rows, objects); carried unchanged from load() to save()
+            // rows, single precision and 64-bit integers, character rows
+            // that are not valid UTF-16 or UTF-8 text); carried bit for bit
+            // from load() to save()
 };
 
 // The storage class of a Real value. Values made in code are Double; a
-// MAT-file variable keeps its class so that save() writes it back as read.
+// MAT-file variable keeps its class so that save() writes it back as read
+// (variables of the classes Single, Int64 and UInt64, whose values a double
+// cannot always hold, are read as Foreign). save() converts a double to an
+// integer class by rounding to the nearest, saturating at the class's
+// limits, NaN as 0.
 enum class NumericClass {
   Double, Single, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64,
   Logical,
@@ -420,7 +426,19 @@ using Variables = std::vector<std::pair<std::string, Value>>;
 // file's order; all of them when `names` is empty. Other variables are not
 // read. A file that cannot be read throws RuntimeError("Unable to read file
 // NAME: No such file or directory." or the reason).
+//
+// A file is checked whole before anything is taken from it: one cut short,
+// empty, damaged anywhere, or holding a variable that cannot be read whole
+// and written back exactly (see mat_check.h) throws RuntimeError("Unable to
+// read file NAME: REASON."), and no value is returned. No size the file
+// declares is trusted beyond the bytes that hold it.
 Variables load(std::string_view name, const std::vector<std::string>& names);
+
+// load() of a MAT-file's contents held in memory; `label` stands for the
+// file name in messages. The same checks apply.
+Variables loadFromBytes(std::string_view bytes,
+                        const std::vector<std::string>& names,
+                        std::string_view label);
 
 // Writes `variables` to a MAT-file (".mat" appended as for load). Mode "w"
 // (the only mode; any other is a RuntimeError) writes a new file holding

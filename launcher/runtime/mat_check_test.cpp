@@ -1,0 +1,358 @@
+// Damaged and hostile MAT-files: every one gives a clear load error or
+// loads whole and saves back to the same values, never a crash, never a
+// read outside the file's data, never an allocation out of proportion to
+// the file (the sanitizer build caps allocations, below).
+
+#include <matio.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runtime.h"
+#include "test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Any allocation above 256 MB is an error report, not a success: no file
+// these tests read may make the reader (or matio) ask for that much.
+extern "C" const char* __asan_default_options() {
+  return "max_allocation_size_mb=256";
+}
+#endif
+
+namespace rt {
+namespace {
+
+using testing::readBytes;
+using testing::ScratchDir;
+
+const std::filesystem::path kTestData =
+    std::filesystem::path(__FILE__).parent_path() / "testdata";
+const std::filesystem::path kRegressions = MAT_REGRESSIONS_DIR;
+
+// The outcome of loading bytes: the error text, or "" and the variables.
+struct Outcome {
+  std::string error;
+  Variables vars;
+};
+
+Outcome tryLoad(const std::string& bytes) {
+  Outcome o;
+  try {
+    o.vars = loadFromBytes(bytes, {}, "x.mat");
+  } catch (const RuntimeError& e) {
+    o.error = e.what();
+    EXPECT_EQ(o.error.rfind("Unable to read file x.mat: ", 0), 0u) << o.error;
+  }
+  return o;
+}
+
+// What save() writes for the variables, past the header (which holds the
+// time of writing).
+std::string savedBody(const Variables& vars) {
+  save("roundtrip", vars);
+  return readBytes("roundtrip.mat").substr(128);
+}
+
+// Loaded variables save, and what was saved loads back and saves to the
+// same bytes: nothing was read from outside the data, nothing changed.
+void expectRoundTrip(const Variables& vars, const std::string& what) {
+  std::string first = savedBody(vars);
+  Outcome again = tryLoad(readBytes("roundtrip.mat"));
+  ASSERT_EQ(again.error, "") << what;
+  ASSERT_EQ(again.vars.size(), vars.size()) << what;
+  EXPECT_EQ(savedBody(again.vars), first) << what;
+}
+
+// The offsets at which the top-level variables of a MAT 5 file start.
+std::set<std::size_t> variableStarts(const std::string& f) {
+  std::set<std::size_t> at;
+  for (std::size_t k = 128; k + 8 <= f.size();) {
+    at.insert(k);
+    std::uint32_t n;
+    std::memcpy(&n, f.data() + k + 4, 4);
+    k += 8 + n;
+  }
+  at.insert(f.size());
+  return at;
+}
+
+void put32(std::string& f, std::size_t at, std::uint32_t v) {
+  std::memcpy(f.data() + at, &v, 4);
+}
+
+// The UTF-16 units of a character variable, as matio reads them.
+std::vector<std::uint16_t> charUnits(const std::string& file,
+                                     const char* name) {
+  mat_t* m = Mat_Open(file.c_str(), MAT_ACC_RDONLY);
+  if (!m) return {};
+  matvar_t* v = Mat_VarRead(m, name);
+  std::vector<std::uint16_t> units;
+  if (v && v->data && v->data_size == 2) {
+    const auto* u = static_cast<const std::uint16_t*>(v->data);
+    units.assign(u, u + v->nbytes / 2);
+  }
+  Mat_VarFree(v);
+  Mat_Close(m);
+  return units;
+}
+
+TEST(MatDamage, FuzzerFindingsGiveALoadErrorOrRoundTripExactly) {
+  ScratchDir dir;
+  struct Case {
+    const char* file;
+    const char* error;  // what the message says; nullptr: it loads
+  } cases[] = {
+      // A 1 x 4000 char holding 4 UTF-16 units.
+      {"matfile-char-dims-beyond-data-load-overread.mat",
+       "Web: its characters do not match its dimensions"},
+      {"matfile-char-dims-beyond-data-save-overflow.mat",
+       "texto: an element runs past its end"},
+      {"matfile-foreign-rank0-char-save-overflow.mat",
+       "its dimensions are damaged"},
+      {"matfile-foreign-char-uint32-saved-unreadable.mat",
+       "texto: its characters are of an unknown type"},
+      // A 1 x 4 char whose UTF-8 data tag claims 1000 bytes.
+      {"matfile-utf8-char-size-beyond-file.mat",
+       "Web: an element runs past its end"},
+      // A lone surrogate: kept as its UTF-16 units, not as text.
+      {"matfile-lone-surrogate-roundtrip.mat", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = readBytes(kRegressions / c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    Outcome o = tryLoad(bytes);
+    if (c.error) {
+      EXPECT_NE(o.error.find(c.error), std::string::npos)
+          << c.file << ": " << o.error;
+      continue;
+    }
+    ASSERT_EQ(o.error, "") << c.file;
+    expectRoundTrip(o.vars, c.file);
+  }
+  // The surrogate's units come back exactly.
+  testing::writeBytes("lone.mat",
+                      readBytes(kRegressions /
+                                "matfile-lone-surrogate-roundtrip.mat"));
+  Variables lone = load("lone", {});
+  ASSERT_EQ(lone.size(), 1u);
+  EXPECT_EQ(lone[0].second.kind(), Kind::Foreign);
+  save("saved", lone);
+  std::vector<std::uint16_t> before = charUnits("lone.mat", "Web");
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(charUnits("saved.mat", "Web"), before);
+}
+
+TEST(MatDamage, AFileCutShortIsALoadErrorUnlessCutBetweenVariables) {
+  ScratchDir dir;
+  for (const char* name : {"settings-v6.mat", "settings-v7.mat"}) {
+    const std::string good = readBytes(kTestData / name);
+    const Outcome whole = tryLoad(good);
+    ASSERT_EQ(whole.error, "") << name;
+    ASSERT_EQ(whole.vars.size(), 2u) << name;  // TEXTOS and otra
+    const std::set<std::size_t> starts = variableStarts(good);
+    for (std::size_t cut = 0; cut < good.size(); ++cut) {
+      Outcome o = tryLoad(good.substr(0, cut));
+      if (!starts.count(cut)) {
+        EXPECT_NE(o.error, "") << name << " cut at " << cut;
+        continue;
+      }
+      // Between variables the file is a whole, shorter one: the leading
+      // variables load as they are.
+      ASSERT_EQ(o.error, "") << name << " cut at " << cut;
+      ASSERT_LT(o.vars.size(), whole.vars.size());
+      for (std::size_t k = 0; k < o.vars.size(); ++k) {
+        EXPECT_EQ(o.vars[k], whole.vars[k]) << name << " cut at " << cut;
+      }
+    }
+  }
+}
+
+TEST(MatDamage, EveryChangedByteGivesALoadErrorOrAFileThatRoundTrips) {
+  ScratchDir dir;
+  for (const char* name : {"settings-v6.mat", "settings-v7.mat"}) {
+    const std::string good = readBytes(kTestData / name);
+    int errors = 0, loads = 0;
+    for (std::size_t at = 0; at < good.size(); ++at) {
+      for (unsigned flip : {0x01u, 0x80u, 0xFFu}) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ flip);
+        Outcome o = tryLoad(bad);
+        if (!o.error.empty()) {
+          ++errors;
+          continue;
+        }
+        ++loads;
+        expectRoundTrip(o.vars, std::string(name) + " byte " +
+                                    std::to_string(at) + " ^ " +
+                                    std::to_string(flip));
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+    // Changes inside the header text, padding and data load; most others
+    // are refused.
+    EXPECT_GT(errors, 0) << name;
+    EXPECT_GT(loads, 0) << name;
+  }
+}
+
+TEST(MatDamage, EmptyFilesAndHugeDeclaredSizesAreLoadErrors) {
+  ScratchDir dir;
+  const std::string good = readBytes(kTestData / "settings-v6.mat");
+  // The first field of TEXTOS (titulo = 'Orovela'): the first array
+  // element after the list of field names.
+  const std::size_t names = good.find("directorioPorDefecto");
+  ASSERT_NE(names, std::string::npos);
+  const std::size_t field = good.find(std::string("\x0e\0\0\0", 4), names);
+  ASSERT_NE(field, std::string::npos);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* error;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty", "", "the file is empty"});
+  cases.push_back({"header cut", good.substr(0, 100), "cut short"});
+  {
+    std::string f = good;
+    put32(f, 132, 0xFFFFFFF8u);  // the first variable's size
+    cases.push_back({"variable size", f, "cut short"});
+  }
+  {
+    std::string f = good;  // the field 4 GB long
+    put32(f, field + 4, 0xFFFFFFF0u);
+    cases.push_back({"field size", f, "TEXTOS.titulo: it is cut short"});
+  }
+  {
+    std::string f = good;  // dimensions 2^31-1 x 2^31-1
+    put32(f, field + 8 + 16 + 8, 0x7FFFFFFFu);
+    put32(f, field + 8 + 16 + 12, 0x7FFFFFFFu);
+    cases.push_back({"dimensions", f, "TEXTOS.titulo: it declares more"});
+  }
+  {
+    std::string f = good;  // dimensions 1 x 2^31-1 for 7 characters
+    put32(f, field + 8 + 16 + 12, 0x7FFFFFFFu);
+    cases.push_back({"one dimension", f,
+                     "TEXTOS.titulo: its characters do not match"});
+  }
+  {
+    // A compressed variable that declares 4 GB inside 30 bytes.
+    std::string inner(16, '\0');
+    put32(inner, 0, 14);
+    put32(inner, 4, 0xFFFFFFF0u);
+    uLongf n = compressBound(inner.size());
+    std::string z(n, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(z.data()), &n,
+                       reinterpret_cast<const Bytef*>(inner.data()),
+                       inner.size()),
+              Z_OK);
+    z.resize(n);
+    std::string f = good.substr(0, 128);
+    f += std::string("\x0f\0\0\0", 4);
+    f += std::string(4, '\0');
+    put32(f, 132, static_cast<std::uint32_t>(z.size()));
+    f += z;
+    cases.push_back({"inflated size", f, "more than its data can hold"});
+  }
+  for (const Case& c : cases) {
+    Outcome o = tryLoad(c.bytes);
+    EXPECT_NE(o.error.find(c.error), std::string::npos)
+        << c.what << ": " << o.error;
+  }
+  // A header and nothing else is a file with no variables.
+  Outcome header = tryLoad(good.substr(0, 128));
+  EXPECT_EQ(header.error, "");
+  EXPECT_TRUE(header.vars.empty());
+}
+
+// A big-endian MAT 5 file: x = 2.5 and t = 'ab', every number written
+// most significant byte first.
+std::string bigEndianFile() {
+  std::string f(116, ' ');
+  f.replace(0, 10, "MATLAB 5.0");
+  f += std::string(8, '\0');
+  f += std::string("\x01\x00MI", 4);
+  auto be32 = [&](std::uint32_t v) {
+    for (int k = 3; k >= 0; --k) f.push_back(static_cast<char>(v >> (8 * k)));
+  };
+  auto matrix = [&](std::uint32_t cls, const char* name, auto data) {
+    std::size_t head = f.size();
+    be32(14);
+    be32(0);
+    be32(6); be32(8); be32(cls); be32(0);          // flags
+    be32(5); be32(8); be32(1); be32(2);            // dims 1 x 2
+    be32(1); be32(1); f += name; f += std::string(7, '\0');  // name
+    data();
+    std::uint32_t size = static_cast<std::uint32_t>(f.size() - head - 8);
+    for (int k = 0; k < 4; ++k) {
+      f[head + 4 + k] = static_cast<char>(size >> (8 * (3 - k)));
+    }
+  };
+  matrix(6, "x", [&] {
+    be32(9); be32(16);
+    f += std::string("\x40\x04\0\0\0\0\0\0", 8);  // 2.5
+    f += std::string("\xc0\x08\0\0\0\0\0\0", 8);  // -3
+  });
+  matrix(4, "t", [&] {
+    be32(4); be32(4);
+    f += std::string("\0a\0b", 4);
+    f += std::string(4, '\0');
+  });
+  return f;
+}
+
+TEST(MatCheck, BigEndianFilesReadAsTheirValues) {
+  ScratchDir dir;
+  Outcome o = tryLoad(bigEndianFile());
+  ASSERT_EQ(o.error, "");
+  ASSERT_EQ(o.vars.size(), 2u);
+  EXPECT_EQ(o.vars[0].second, Value::row({2.5, -3}));
+  EXPECT_EQ(o.vars[1].second, Value("ab"));
+}
+
+TEST(MatCheck, TextsLoadOnlyWhenSavingThemGivesTheSameCharacters) {
+  ScratchDir dir;
+  // Character rows as matio writes them, in each data type.
+  struct Case {
+    const char* what;
+    matio_types type;
+    std::string data;  // raw element data
+    std::size_t cols;
+    bool text;         // loads as a text (else carried as it is)
+  } cases[] = {
+      {"UTF-16 with a pair", MAT_T_UINT16, std::string("a\0=\xd8\x00\xde", 6), 3,
+       true},
+      {"lone high surrogate", MAT_T_UINT16, std::string("a\0=\xd8", 4), 2,
+       false},
+      {"lone low surrogate", MAT_T_UINT16, std::string("\x00\xdc", 2), 1,
+       false},
+      {"UTF-8", MAT_T_UTF8, "\xc3\xb1u", 3, true},
+      {"not UTF-8", MAT_T_UTF8, "\xe9t", 2, false},
+      {"8-bit", MAT_T_UINT8, "\xe9t", 2, false},
+  };
+  for (const Case& c : cases) {
+    mat_t* m = Mat_CreateVer("c.mat", nullptr, MAT_FT_MAT5);
+    std::size_t dims[2] = {1, c.cols};
+    matvar_t* v = Mat_VarCreate("t", MAT_C_CHAR, c.type, 2, dims,
+                                const_cast<char*>(c.data.data()),
+                                MAT_F_DONT_COPY_DATA);
+    ASSERT_NE(v, nullptr);
+    v->nbytes = c.data.size();
+    Mat_VarWrite(m, v, MAT_COMPRESSION_NONE);
+    Mat_VarFree(v);
+    Mat_Close(m);
+    Variables got = load("c", {});
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(got[0].second.isText(), c.text) << c.what;
+    expectRoundTrip(got, c.what);
+  }
+}
+
+}  // namespace
+}  // namespace rt
