@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -152,10 +153,27 @@ class RequestWriter {
     closeTag(p.name, p.ns);
   }
 
+  // XML 1.0 has no form, not even a character reference, for the control
+  // characters other than tab, line feed and carriage return: a text that
+  // holds one cannot be sent.
+  void refuseControlCharacters(std::size_t i, const std::string& text) const {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      const auto c = static_cast<unsigned char>(text[k]);
+      if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') continue;
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", c);
+      throw SoapError(paramLabel(plan_, i) + " holds the control character " +
+                      code + " at byte " + std::to_string(k + 1) +
+                      ", which an XML 1.0 message cannot carry");
+    }
+  }
+
   void writeScalar(std::size_t i, ValueKind kind, const Argument& a) {
     if (kind == ValueKind::kText) {
-      if (auto* s = std::get_if<std::string>(&a)) appendEscaped(out_, *s);
-      else if (auto* d = std::get_if<double>(&a)) appendWireDouble(out_, *d);
+      if (auto* s = std::get_if<std::string>(&a)) {
+        refuseControlCharacters(i, *s);
+        appendEscaped(out_, *s);
+      } else if (auto* d = std::get_if<double>(&a)) appendWireDouble(out_, *d);
       else if (auto* n = std::get_if<std::int32_t>(&a)) appendWireInt(out_, *n);
       else mismatch(i, a, "a text");
       return;

@@ -52,6 +52,20 @@ TEST_F(RpcEncodedTest, BuildsRequestWithTypesAndArrays) {
                 kClose);
 }
 
+TEST_F(RpcEncodedTest, TextsWithControlCharactersAreNotSent) {
+  args[0] = std::string("ok\tline\nend\r");
+  EXPECT_NO_THROW(buildRequest(planCall(op, refs(args))));
+  args[0] = std::string("a\x1b[0m");
+  try {
+    buildRequest(planCall(op, refs(args)));
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_STREQ(e.what(),
+                 "argument 1 ('header1') holds the control character 0x1B at "
+                 "byte 2, which an XML 1.0 message cannot carry");
+  }
+}
+
 TEST_F(RpcEncodedTest, ArgumentCountAndKindMismatches) {
   std::vector<Argument*> few = refs(args);
   few.pop_back();
