@@ -75,12 +75,15 @@ for t in "${targets[@]}"; do
   for dir in fuzz/corpus/$t fuzz/regressions/$t; do
     [ -d "$dir" ] && find "$dir" -maxdepth 1 -type f -exec cp {} "$work/$t/corpus/" \;
   done
+  dict=()
+  [ -f "fuzz/dictionaries/$t.dict" ] && dict=(-dict="$root/fuzz/dictionaries/$t.dict")
   # libFuzzer's own time limit ends the run; the outer one only guards
   # against a run that never ends.
   ( cd "$work/$t" &&
     timeout -k 10 $((seconds + 120)) "$program" -max_total_time="$seconds" \
       -rss_limit_mb="$rss_mb" -timeout="$input_timeout" -use_value_profile=1 \
-      -print_final_stats=1 -artifact_prefix="$results/$t/" "${keep_going[@]}" \
+      -print_final_stats=1 -artifact_prefix="$results/$t/" "${dict[@]}" \
+      "${keep_going[@]}" \
       corpus \
       >"$results/$t.log" 2>&1 ) &
   pids+=($!)
@@ -92,7 +95,8 @@ for i in "${!targets[@]}"; do
   rc=0
   wait "${pids[$i]}" || rc=$?
   log=$results/$t.log
-  execs=$(grep -ao '^#[0-9]*' "$log" | tail -1 | tr -d '#')
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  [ -z "$execs" ] && execs=$(grep -ao '^#[0-9][0-9]*' "$log" | tail -1 | tr -d '#')
   found=$(sed -n 's/^stat::new_units_added: *//p' "$log" | tail -1)
   # Fork mode prints no final statistics: the corpus size stands in.
   [ -z "$found" ] && found="corpus:$(grep -ao 'corp: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)"
