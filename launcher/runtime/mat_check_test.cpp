@@ -136,6 +136,11 @@ TEST(MatDamage, FuzzerFindingsGiveALoadErrorOrRoundTripExactly) {
     ASSERT_EQ(o.error, "") << c.file;
     expectRoundTrip(o.vars, c.file);
   }
+  // Whatever else has been saved there since: an error or a round trip.
+  for (const auto& e : std::filesystem::directory_iterator(kRegressions)) {
+    Outcome o = tryLoad(readBytes(e.path()));
+    if (o.error.empty()) expectRoundTrip(o.vars, e.path().filename().string());
+  }
   // The surrogate's units come back exactly.
   testing::writeBytes("lone.mat",
                       readBytes(kRegressions /

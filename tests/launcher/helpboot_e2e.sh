@@ -302,6 +302,27 @@ case $case_name in
     expect_es "$internet"; expect_en "$internet"
     [ ! -e "$tmp/missing" ] || fail "the missing directory appeared" ;;
 
+  damaged_es|empty_es|jelppath_in_es)
+    # A settings file that cannot be taken as it is ends the run with a
+    # load error before anything is saved.
+    case $case_name in
+      damaged_es) truncate -s 200 "$work/ES.mat"; want="Unable to read file ES.mat: " ;;
+      empty_es) : >"$work/ES.mat"; want="Unable to read file ES.mat: the file is empty." ;;
+      jelppath_in_es)
+        octave_run "load('$work/ES.mat'); jelppath = 5; save('-v6', '$work/ES.mat', 'TEXTOS', 'jelppath')"
+        want="The help location (jelppath) read from ES.mat is not a text." ;;
+    esac
+    es_before=$(sha256sum <"$work/ES.mat")
+    run_choice click_action middle
+    expect_status fail; expect_stderr "$want"
+    expect_untouched ES.mat EN.mat; expect_no_script ;;
+  damaged_en)
+    # ES.mat is saved; the damaged EN.mat stays as it was, no script.
+    truncate -s 300 "$work/EN.mat"
+    en_before=$(sha256sum <"$work/EN.mat")
+    run_choice click_action middle
+    expect_status fail; expect_stderr "Unable to read file EN.mat: "
+    expect_es "$cdrom"; expect_untouched EN.mat; expect_no_script ;;
   short_temporal)
     # Line 3 missing: it reads as the end-of-file value, which is refused as
     # a help location before the settings are touched.
