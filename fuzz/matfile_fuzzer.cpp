@@ -32,8 +32,9 @@ bool sameValue(const rt::Value& a, const rt::Value& b) {
       return a.rows() == b.rows() && a.cols() == b.cols() &&
              a.numericClass() == b.numericClass() &&
              a.reals().size() == b.reals().size() &&
-             std::memcmp(a.reals().data(), b.reals().data(),
-                         a.reals().size() * sizeof(double)) == 0;
+             (a.reals().empty() ||
+              std::memcmp(a.reals().data(), b.reals().data(),
+                          a.reals().size() * sizeof(double)) == 0);
     case rt::Kind::Cell:
       if (a.rows() != b.rows() || a.cols() != b.cols() ||
           a.cells().size() != b.cells().size()) {
