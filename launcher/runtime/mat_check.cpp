@@ -326,8 +326,14 @@ class Walker {
             utf8ToUtf16({reinterpret_cast<const char*>(t.data), t.nbytes},
                         units) &&
             units.size() == numel) {
-          putData(miUINT16, reinterpret_cast<const unsigned char*>(
-                                units.data()), 2 * units.size());
+          // Units of this machine's order, written little-endian.
+          putU32(out, miUINT16);
+          putU32(out, static_cast<std::uint32_t>(2 * units.size()));
+          for (std::uint16_t u : units) {
+            out.push_back(static_cast<char>(u & 0xFF));
+            out.push_back(static_cast<char>(u >> 8));
+          }
+          out.append(pad8(2 * units.size()) - 2 * units.size(), '\0');
           return true;
         }
         break;
@@ -345,7 +351,9 @@ class Walker {
     Tag t;
     std::size_t irAt = out.size() + 8;
     if (!tag(s, at, t, here)) return false;
-    if (t.type != miINT32) return fail(here, "its row indices are damaged");
+    if (t.type != miINT32 || t.nbytes % 4 != 0) {
+      return fail(here, "its row indices are damaged");
+    }
     const std::uint64_t nir = t.nbytes / 4;
     putData(t.type, t.data, t.nbytes);
     at = t.next;

@@ -276,8 +276,8 @@ TEST(MatDamage, EmptyFilesAndHugeDeclaredSizesAreLoadErrors) {
   EXPECT_TRUE(header.vars.empty());
 }
 
-// A big-endian MAT 5 file: x = 2.5 and t = 'ab', every number written
-// most significant byte first.
+// A big-endian MAT 5 file: x = [2.5 -3], t = 'ab' and u = 'ñu', every
+// number written most significant byte first.
 std::string bigEndianFile() {
   std::string f(116, ' ');
   f.replace(0, 10, "MATLAB 5.0");
@@ -309,6 +309,12 @@ std::string bigEndianFile() {
     f += std::string("\0a\0b", 4);
     f += std::string(4, '\0');
   });
+  // UTF-8 whose dimensions count characters: 3 bytes for 1 x 2.
+  matrix(4, "u", [&] {
+    be32(16); be32(3);
+    f += std::string("\xc3\xb1u", 3);
+    f += std::string(5, '\0');
+  });
   return f;
 }
 
@@ -316,9 +322,11 @@ TEST(MatCheck, BigEndianFilesReadAsTheirValues) {
   ScratchDir dir;
   Outcome o = tryLoad(bigEndianFile());
   ASSERT_EQ(o.error, "");
-  ASSERT_EQ(o.vars.size(), 2u);
+  ASSERT_EQ(o.vars.size(), 3u);
   EXPECT_EQ(o.vars[0].second, Value::row({2.5, -3}));
   EXPECT_EQ(o.vars[1].second, Value("ab"));
+  EXPECT_EQ(o.vars[2].second, Value("\xc3\xb1u"));
+  expectRoundTrip(o.vars, "big-endian");
 }
 
 TEST(MatCheck, TextsLoadOnlyWhenSavingThemGivesTheSameCharacters) {
