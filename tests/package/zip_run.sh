@@ -63,7 +63,9 @@ has() { [ -f "$top/$1" ]; }
 
 if has sweeptri-points.exe; then
   mkdir -p "$WINEPREFIX/drive_c/survey"
-  cp "$src/examples/survey/survey_points.txt" "$WINEPREFIX/drive_c/survey/"
+  # The survey's x and y; its third column is the height.
+  awk '{ print $1, $2 }' "$src/examples/survey/survey_points.txt" \
+    >"$WINEPREFIX/drive_c/survey/survey_points.txt"
   (cd "$WINEPREFIX/drive_c/survey" &&
      run "$winroot\\sweeptri-points.exe" 'C:\survey\survey_points.txt' 'C:\survey\rows.txt') \
     || fail "sweeptri-points.exe exited with $?"
