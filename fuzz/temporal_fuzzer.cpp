@@ -1,19 +1,27 @@
-// Reading TEMPORAL: the input is the file. It is read as each client reads
-// it (header1, header2, then the input layout of the operation the first
-// byte picks), with the decimal separator that byte picks. Beyond not crashing or reading outside the file:
-//   - every number read is finite (a text that is no number, or beyond the
-//     double range, leaves the value as it was);
-//   - no text has more bytes than the UTF-8 form of the whole file.
-// A count beyond the lines left still sizes its vector (the missing lines
-// repeat the last one read), so only the counts bound a vector's size.
+// Reading TEMPORAL: the input is the file. It is read as a client reads it
+// (header1, header2, then the input layout of the operation the first byte
+// picks), with the decimal separator that byte picks, and compared with a
+// plain reading of the same bytes that follows the file's rules one step
+// at a time:
+//   - lines end at a CR (an LF right after it is skipped), at a lone LF or
+//     at the end of the file; a read past the last line fails and leaves
+//     its target alone;
+//   - count and value lines go through one buffer and counts through one
+//     count, so a failed read converts the last line again and a failed
+//     count conversion keeps the previous count;
+//   - a vector block sized by a count n >= 1 is n elements, 0 unless a
+//     value line gives them a value; a count below 1 leaves the vector.
+// Every value must be the same, bit for bit.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "common/codepage.h"
 #include "common/error_state.h"
 #include "common/exchange_file.h"
 #include "common/number_forms.h"
@@ -30,41 +38,101 @@
 namespace {
 
 using remcalc::OperationTable;
+using remcalc::RemoteOperation;
 
-void readAs(const OperationTable& table, const std::filesystem::path& path,
-            char separator, std::size_t bytes) {
-  remcalc::RemoteOperation operation(table);
-  remcalc::ErrorState errors;
-  remcalc::LineReader reader(path, errors);
-  remcalc::SharedReadState shared;
-  const remcalc::NumberFormat numbers(separator);
-  remcalc::TemporalInput input(reader, numbers, shared, errors);
-  input.textLine(std::get<std::string>(operation.value("header1")));
-  input.textLine(std::get<std::string>(operation.value("header2")));
-  operation.readInputs(input);
+// The lines of the file, cut one at a time.
+class PlainLines {
+ public:
+  explicit PlainLines(std::string_view file) : file_(file) {}
 
-  for (const remcalc::Role& role : table.roles) {
-    const soap::Argument& value = operation.value(role.name);
-    if (const auto* d = std::get_if<double>(&value)) {
-      FUZZ_CHECK(std::isfinite(*d), "%s read as %g", role.name.c_str(), *d);
-    } else if (const auto* v = std::get_if<std::vector<double>>(&value)) {
-      for (double e : *v) {
-        FUZZ_CHECK(std::isfinite(e), "an element of %s read as %g",
-                   role.name.c_str(), e);
+  bool read(std::string& line) {
+    if (at_ >= file_.size()) return false;
+    std::size_t end = file_.find_first_of("\r\n", at_);
+    if (end == std::string_view::npos) end = file_.size();
+    line.assign(file_.substr(at_, end - at_));
+    at_ = end;
+    if (at_ < file_.size()) {
+      const bool cr = file_[at_] == '\r';
+      ++at_;
+      if (cr && at_ < file_.size() && file_[at_] == '\n') ++at_;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view file_;
+  std::size_t at_ = 0;
+};
+
+void readPlainly(const OperationTable& table, std::string_view file,
+                 const remcalc::NumberFormat& numbers, RemoteOperation& op) {
+  PlainLines lines(file);
+  std::string buffer;
+  std::int32_t count = 0;
+  auto textLine = [&](std::string& target) {
+    std::string line;
+    if (lines.read(line)) target = remcalc::windows1252ToUtf8(line);
+  };
+  auto valueLine = [&](double& target) {
+    lines.read(buffer);
+    if (auto v = numbers.textToDouble(buffer)) target = *v;
+  };
+  textLine(std::get<std::string>(op.value("header1")));
+  textLine(std::get<std::string>(op.value("header2")));
+  for (const remcalc::InputUnit& unit : table.inputs) {
+    if (unit.onlyWhen != nullptr && !unit.onlyWhen(op)) continue;
+    soap::Argument& target = op.value(unit.target);
+    switch (unit.kind) {
+      case remcalc::InputUnitKind::textLine:
+        textLine(std::get<std::string>(target));
+        break;
+      case remcalc::InputUnitKind::valueLine:
+        valueLine(std::get<double>(target));
+        break;
+      case remcalc::InputUnitKind::vectorBlock: {
+        lines.read(buffer);
+        if (auto c = numbers.textToInteger(buffer)) count = *c;
+        if (count < 1) break;
+        std::vector<double> elements(static_cast<std::size_t>(count), 0.0);
+        for (double& e : elements) valueLine(e);
+        std::get<std::vector<double>>(target) = std::move(elements);
+        break;
       }
-    } else if (const auto* t = std::get_if<std::string>(&value)) {
-      FUZZ_CHECK(t->size() <= 3 * bytes, "%s has %zu bytes from %zu",
-                 role.name.c_str(), t->size(), bytes);
+    }
+  }
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void checkSame(const OperationTable& table, const RemoteOperation& read,
+               const RemoteOperation& plain) {
+  for (const remcalc::Role& role : table.roles) {
+    const soap::Argument& a = read.value(role.name);
+    const soap::Argument& b = plain.value(role.name);
+    FUZZ_CHECK(a.index() == b.index(), "%s changed kind", role.name.c_str());
+    if (const auto* d = std::get_if<double>(&a)) {
+      FUZZ_CHECK(std::isfinite(*d), "%s read as %g", role.name.c_str(), *d);
+      FUZZ_CHECK(sameBits(*d, std::get<double>(b)), "%s read as %.17g, not %.17g",
+                 role.name.c_str(), *d, std::get<double>(b));
+    } else if (const auto* v = std::get_if<std::vector<double>>(&a)) {
+      const auto& w = std::get<std::vector<double>>(b);
+      FUZZ_CHECK(v->size() == w.size(), "%s has %zu elements, not %zu",
+                 role.name.c_str(), v->size(), w.size());
+      for (std::size_t i = 0; i < v->size(); ++i) {
+        FUZZ_CHECK(sameBits((*v)[i], w[i]), "%s[%zu] read as %.17g, not %.17g",
+                   role.name.c_str(), i, (*v)[i], w[i]);
+      }
+    } else {
+      FUZZ_CHECK(a == b, "%s differs", role.name.c_str());
     }
   }
 }
 
 // Whether a line of the file reads as a number beyond kLargeCount.
-bool hasLargeNumber(const std::uint8_t* data, std::size_t size) {
+bool hasLargeNumber(std::string_view text) {
   constexpr double kLargeCount = 1 << 20;
   const remcalc::NumberFormat forms[] = {remcalc::NumberFormat('.'),
                                          remcalc::NumberFormat(',')};
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t end = text.find_first_of("\r\n", begin);
@@ -86,14 +154,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       &remcalc::volumenesOperation(), &remcalc::isoOperation(),
       &remcalc::perfilesOperation(),  &remcalc::gotaOperation(),
       &remcalc::mlcvOperation(),      &remcalc::tlsOperation()};
+  const std::string_view file(reinterpret_cast<const char*>(data), size);
   // A count sizes its vector whatever the file holds, so a few large
   // counts would spend the run filling memory; such inputs are passed over.
-  if (hasLargeNumber(data, size)) return 0;
+  if (hasLargeNumber(file)) return 0;
   // The first byte (part of header1, which is any text) picks the
   // operation and the decimal separator.
   const unsigned pick = size > 0 ? data[0] : 0;
+  const OperationTable& table = *tables[pick % 6];
+  const remcalc::NumberFormat numbers((pick / 6) % 2 == 0 ? '.' : ',');
+
   const std::filesystem::path path =
       fuzzing::writeScratchFile("TEMPORAL", data, size);
-  readAs(*tables[pick % 6], path, (pick / 6) % 2 == 0 ? '.' : ',', size);
+  RemoteOperation read(table);
+  {
+    remcalc::ErrorState errors;
+    remcalc::LineReader reader(path, errors);
+    remcalc::SharedReadState shared;
+    remcalc::TemporalInput input(reader, numbers, shared, errors);
+    input.textLine(std::get<std::string>(read.value("header1")));
+    input.textLine(std::get<std::string>(read.value("header2")));
+    read.readInputs(input);
+  }
+  RemoteOperation plain(table);
+  readPlainly(table, file, numbers, plain);
+  checkSame(table, read, plain);
   return 0;
 }
