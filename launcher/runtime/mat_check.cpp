@@ -351,7 +351,8 @@ class Walker {
     Tag t;
     std::size_t irAt = out.size() + 8;
     if (!tag(s, at, t, here)) return false;
-    if (t.type != miINT32 || t.nbytes % 4 != 0) {
+    // (matio writes the indices as miUINT32, MATLAB and Octave as miINT32.)
+    if ((t.type != miINT32 && t.type != miUINT32) || t.nbytes % 4 != 0) {
       return fail(here, "its row indices are damaged");
     }
     const std::uint64_t nir = t.nbytes / 4;
@@ -359,7 +360,8 @@ class Walker {
     at = t.next;
     std::size_t jcAt = out.size() + 8;
     if (!tag(s, at, t, here)) return false;
-    if (t.type != miINT32 || t.nbytes != 4 * (dims[1] + 1)) {
+    if ((t.type != miINT32 && t.type != miUINT32) ||
+        t.nbytes != 4 * (dims[1] + 1)) {
       return fail(here, "its column starts are damaged");
     }
     putData(t.type, t.data, t.nbytes);
