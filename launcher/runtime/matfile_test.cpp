@@ -175,7 +175,7 @@ TEST(MatFile, HostFieldsOfEveryClassPassThroughBitForBit) {
       "T.i8 = int8([-128 127]); T.u32 = uint32(4294967295);"
       "T.lg = [true false]; T.nan = [NaN -Inf 0 -0];"
       "T.e10 = zeros(1, 0); T.c05 = char(zeros(0, 5)); T.ec = cell(0, 3);"
-      "T.nd = reshape(1:8, 2, 2, 2);"
+      "T.nd = reshape(1:8, 2, 2, 2); T.sp = sparse([0 1; 2 0]);"
       "T.cxi = complex(int16([1 0]), int16([2 -3]));"
       "T.cel = {int64(5), '\xc3\xb1', {[]}};"
       "T.arr = struct('k', {int8(1), 'x'});"
@@ -194,6 +194,8 @@ TEST(MatFile, HostFieldsOfEveryClassPassThroughBitForBit) {
     t.setField("HelpHome", Value("D:\\ayuda"));
     t.setField("directorioPorDefecto", Value("/w"));
     save(file, {{"TEXTOS", t}});
+    // What the runtime writes, it reads back.
+    EXPECT_NO_THROW(load(file, {})) << file;
   }
   std::string out = octave(
       std::string(kSameFunction) + fields +
