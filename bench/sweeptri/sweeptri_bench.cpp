@@ -1,10 +1,13 @@
 // sweeptri_bench: the timing program of the sweeptri benchmark.
 //
-//   sweeptri_bench generate uniform|survey N FILE
+//   sweeptri_bench generate uniform|survey|profiles N FILE
 //       writes N points as a binary points file (points_io.h): uniform in
-//       the unit square, or jittered survey lines (1000 points 2 m apart
-//       per line, lines 25 m apart, millimetre noise, map coordinates,
-//       rotated by 14 degrees). Deterministic.
+//       the unit square; jittered survey lines (1000 points 2 m apart per
+//       line, lines 25 m apart, millimetre noise, map coordinates, rotated
+//       by 14 degrees); or straight profile lines (1000 points 1 to 3 m
+//       apart per line, lines 25 m apart, rotated by 17 degrees at map
+//       coordinates, no noise, so each line is straight up to rounding).
+//       Deterministic.
 //   sweeptri_bench run sweeptri|cgal FILE [REPEATS]
 //       triangulates the points REPEATS times (default 3) and prints
 //       "<engine> <n> <triangles> <best seconds> <peak bytes per point>":
@@ -49,6 +52,20 @@ sweeptri::Points generate(const std::string& kind, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
       p.x.push_back(u(random));
       p.y.push_back(u(random));
+    }
+  } else if (kind == "profiles") {
+    // Straight profile lines 25 m apart at 17 degrees, points 1 to 3 m
+    // apart along each, computed by rotation (straight only up to rounding)
+    // at map coordinates.
+    std::uniform_real_distribution<double> step(1, 3);
+    const double c = std::cos(17 * M_PI / 180), s = std::sin(17 * M_PI / 180);
+    const std::size_t perLine = 1000;
+    double along = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      along = i % perLine == 0 ? step(random) : along + step(random);
+      const double across = 25.0 * static_cast<double>(i / perLine);
+      p.x.push_back(437000 + c * along - s * across);
+      p.y.push_back(4478000 + s * along + c * across);
     }
   } else {
     std::uniform_real_distribution<double> noise(-0.001, 0.001);
@@ -133,7 +150,7 @@ int main(int argc, char** argv) {
     return run(args[1], points, args.size() == 4 ? std::stoi(args[3]) : 3);
   }
   std::fprintf(stderr,
-               "usage: sweeptri_bench generate uniform|survey N FILE\n"
+               "usage: sweeptri_bench generate uniform|survey|profiles N FILE\n"
                "       sweeptri_bench run sweeptri|cgal FILE [REPEATS]\n");
   return 2;
 }

@@ -35,9 +35,6 @@
 namespace sweeptri {
 namespace {
 
-constexpr double kUnit = 0x1p-53;
-constexpr double kOrientBound = 5 * kUnit;
-constexpr double kIncircleBound = 12 * kUnit;
 constexpr double kSmallest = 0x1p-240;
 constexpr double kLargest = 0x1p240;
 
@@ -265,45 +262,17 @@ int incircleExact(double ax, double ay, double bx, double by, double cx, double 
 }
 
 int orient2d(double ax, double ay, double bx, double by, double cx, double cy) {
-  const double acx = ax - cx, bcx = bx - cx;
-  const double acy = ay - cy, bcy = by - cy;
-  if (filterable(acx) && filterable(bcx) && filterable(acy) && filterable(bcy)) {
-    const double left = acx * bcy;
-    const double right = acy * bcx;
-    const double det = left - right;
-    const double bound = kOrientBound * (std::fabs(left) + std::fabs(right));
-    if (det > bound) return 1;
-    if (-det > bound) return -1;
-    // Both products exactly zero (and so the determinant), since a nonzero
-    // product of filterable differences is a normal double.
-    if (left == 0 && right == 0) return 0;
+  if (filterable(ax - cx) && filterable(bx - cx) && filterable(ay - cy) && filterable(by - cy)) {
+    return orient2dSuited(ax, ay, bx, by, cx, cy);
   }
   return orient2dExact(ax, ay, bx, by, cx, cy);
 }
 
 int incircle(double ax, double ay, double bx, double by, double cx, double cy, double dx,
              double dy) {
-  const double adx = ax - dx, bdx = bx - dx, cdx = cx - dx;
-  const double ady = ay - dy, bdy = by - dy, cdy = cy - dy;
-  if (filterable(adx) && filterable(bdx) && filterable(cdx) && filterable(ady) &&
-      filterable(bdy) && filterable(cdy)) {
-    const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
-    const double cdxady = cdx * ady, adxcdy = adx * cdy;
-    const double adxbdy = adx * bdy, bdxady = bdx * ady;
-    const double alift = adx * adx + ady * ady;
-    const double blift = bdx * bdx + bdy * bdy;
-    const double clift = cdx * cdx + cdy * cdy;
-    const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) +
-                       clift * (adxbdy - bdxady);
-    const double permanent = alift * (std::fabs(bdxcdy) + std::fabs(cdxbdy)) +
-                             blift * (std::fabs(cdxady) + std::fabs(adxcdy)) +
-                             clift * (std::fabs(adxbdy) + std::fabs(bdxady));
-    const double bound = kIncircleBound * permanent;
-    if (det > bound) return 1;
-    if (-det > bound) return -1;
-    // Every monomial exactly zero: a nonzero one makes the permanent a
-    // positive normal double.
-    if (permanent == 0) return 0;
+  if (filterable(ax - dx) && filterable(bx - dx) && filterable(cx - dx) && filterable(ay - dy) &&
+      filterable(by - dy) && filterable(cy - dy)) {
+    return incircleSuited(ax, ay, bx, by, cx, cy, dx, dy);
   }
   return incircleExact(ax, ay, bx, by, cx, cy, dx, dy);
 }

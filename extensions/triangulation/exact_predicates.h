@@ -35,6 +35,58 @@ int orient2dExact(double ax, double ay, double bx, double by, double cx, double 
 int incircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                   double dy);
 
+// ---- The same tests for points known to suit the filter -----------------
+//
+// The filter (its error bound is derived in exact_predicates.cpp) holds
+// without further checks when every coordinate of the
+// points involved has a magnitude of at most 2^239 and, unless zero, of at
+// least 2^-187: then every difference of two coordinates is zero or lies
+// within 2^-240 .. 2^240 (a nonzero difference is at least the unit in the
+// last place of the smaller operand). Inline, for the hot loops of callers
+// that have checked this once for a whole set.
+
+inline bool suitsFilter(double largestMagnitude, double smallestNonzeroMagnitude) {
+  return largestMagnitude <= 0x1p239 && smallestNonzeroMagnitude >= 0x1p-187;
+}
+
+inline int orient2dSuited(double ax, double ay, double bx, double by, double cx, double cy) {
+  const double left = (ax - cx) * (by - cy);
+  const double right = (ay - cy) * (bx - cx);
+  const double det = left - right;
+  const double bound = 0x1p-53 * 5 * ((left < 0 ? -left : left) + (right < 0 ? -right : right));
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  // Both products exactly zero (and so the determinant): a nonzero product
+  // of differences within the filter's range is a normal double.
+  if (left == 0 && right == 0) return 0;
+  return orient2dExact(ax, ay, bx, by, cx, cy);
+}
+
+inline int incircleSuited(double ax, double ay, double bx, double by, double cx, double cy,
+                          double dx, double dy) {
+  const double adx = ax - dx, bdx = bx - dx, cdx = cx - dx;
+  const double ady = ay - dy, bdy = by - dy, cdy = cy - dy;
+  const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
+  const double cdxady = cdx * ady, adxcdy = adx * cdy;
+  const double adxbdy = adx * bdy, bdxady = bdx * ady;
+  const double alift = adx * adx + ady * ady;
+  const double blift = bdx * bdx + bdy * bdy;
+  const double clift = cdx * cdx + cdy * cdy;
+  const double det =
+      alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+  auto magnitude = [](double v) { return v < 0 ? -v : v; };
+  const double permanent = alift * (magnitude(bdxcdy) + magnitude(cdxbdy)) +
+                           blift * (magnitude(cdxady) + magnitude(adxcdy)) +
+                           clift * (magnitude(adxbdy) + magnitude(bdxady));
+  const double bound = 0x1p-53 * 12 * permanent;
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  // Every monomial exactly zero: a nonzero one makes the permanent a
+  // positive normal double.
+  if (permanent == 0) return 0;
+  return incircleExact(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
 }  // namespace sweeptri
 
 #endif  // OROVELA_EXTENSIONS_TRIANGULATION_EXACT_PREDICATES_H_

@@ -28,7 +28,6 @@
 // then restore the Delaunay property, as after every insertion of a point
 // into a Delaunay triangulation. The rows come in the order they were
 // made.
-#include <algorithm>
 #include <cstring>
 
 #include "result_check.h"
@@ -134,18 +133,6 @@ void untouchedFirst(Mesh& mesh, std::int64_t sweepRows, std::int64_t total) {
   }
 }
 
-// Points in site order: ascending y, then x.
-std::int32_t* siteOrder(const PointsView& points) {
-  auto* order = allocate<std::int32_t>(points.count);
-  for (std::int64_t i = 0; i < points.count; ++i) order[i] = static_cast<std::int32_t>(i);
-  const double* x = points.x;
-  const double* y = points.y;
-  std::sort(order, order + points.count, [x, y](std::int32_t a, std::int32_t b) {
-    return y[a] < y[b] || (y[a] == y[b] && x[a] < x[b]);
-  });
-  return order;
-}
-
 std::int64_t newRow(Mesh& mesh, std::int64_t& total, std::int32_t a, std::int32_t b,
                     std::int32_t c) {
   const std::int64_t t = total++;
@@ -154,9 +141,8 @@ std::int64_t newRow(Mesh& mesh, std::int64_t& total, std::int32_t a, std::int32_
   return t;
 }
 
-bool rebuild(Mesh& mesh, const PointsView& points, std::int64_t& total) {
+bool rebuild(Mesh& mesh, const PointsView& points, const std::int32_t* order, std::int64_t& total) {
   const std::int64_t n = points.count;
-  const std::int32_t* order = siteOrder(points);
   auto* hullNext = allocate<std::int32_t>(n);
   auto* hullPrevious = allocate<std::int32_t>(n);
   mesh.boundaryOwner = allocate<std::int32_t>(n);
@@ -250,9 +236,10 @@ bool rebuild(Mesh& mesh, const PointsView& points, std::int64_t& total) {
 
 }  // namespace
 
-std::int64_t repairRows(const PointsView& points, const Hull& hull, RowVerdict verdict,
+std::int64_t repairRows(const PointsView& points, const std::int32_t* order, RowVerdict verdict,
                         double* rows, std::int64_t capacity, std::int64_t count,
                         std::int32_t* neighbours, const EdgeStack& suspects) {
+  const Hull hull = hullOf(points, order);
   if (hull.flat) return 0;
   Mesh mesh;
   mesh.x = points.x;
@@ -273,7 +260,7 @@ std::int64_t repairRows(const PointsView& points, const Hull& hull, RowVerdict v
   mesh.across = neighbours;
   mesh.pending.count = 0;
   std::int64_t total = 0;
-  rebuild(mesh, points, total);
+  rebuild(mesh, points, order, total);
   return total;
 }
 

@@ -1,6 +1,6 @@
-// Check of the sweep's rows with exact predicates: the hull of the sites,
-// the tests made while the sweep writes its rows, and the final test of
-// the boundary. See result_check.h.
+// Check of the sweep's rows with exact predicates: the tests made while the
+// sweep writes its rows, the final test of their boundary, and the hull of
+// the points for the repair. See result_check.h.
 #include "result_check.h"
 
 #include "exact_predicates.h"
@@ -8,38 +8,45 @@
 namespace sweeptri {
 namespace {
 
-int orient(const PointRecord* a, const PointRecord* b, const PointRecord* c) {
+int orient(const SweepState& state, const PointRecord* a, const PointRecord* b,
+           const PointRecord* c) {
+  if (state.suitsFilter) return orient2dSuited(a->x, a->y, b->x, b->y, c->x, c->y);
   return orient2d(a->x, a->y, b->x, b->y, c->x, c->y);
 }
 
 }  // namespace
 
-Hull siteHull(const PointRecord* sites, std::int64_t count) {
+Hull hullOf(const PointsView& points, const std::int32_t* order) {
   Hull hull;
+  const std::int64_t count = points.count;
+  const double* x = points.x;
+  const double* y = points.y;
+  const auto orient = [x, y](std::int32_t a, std::int32_t b, std::int32_t c) {
+    return orient2d(x[a], y[a], x[b], y[b], x[c], y[c]);
+  };
   // Monotone chains in site order, up the right side and back down the
-  // left; a chain drops its last site only on a strict right turn, so
-  // sites inside hull edges stay. The chains meet at the first and the last
-  // site; on one line they hold every site twice.
+  // left; a chain drops its last point only on a strict right turn, so
+  // points inside hull edges stay. The chains meet at the first and the
+  // last point; on one line they hold every point twice.
   auto* chain = static_cast<std::int32_t*>(
       mxCalloc(static_cast<mwSize>(2 * count + 2), sizeof(std::int32_t)));
   std::int64_t k = 0;
   for (std::int64_t i = 0; i < count; ++i) {
-    while (k >= 2 && orient(&sites[chain[k - 2]], &sites[chain[k - 1]], &sites[i]) < 0) --k;
-    chain[k++] = static_cast<std::int32_t>(i);
+    while (k >= 2 && orient(chain[k - 2], chain[k - 1], order[i]) < 0) --k;
+    chain[k++] = order[i];
   }
   const std::int64_t lower = k + 1;
   for (std::int64_t i = count - 2; i >= 0; --i) {
-    while (k >= lower && orient(&sites[chain[k - 2]], &sites[chain[k - 1]], &sites[i]) < 0) --k;
-    chain[k++] = static_cast<std::int32_t>(i);
+    while (k >= lower && orient(chain[k - 2], chain[k - 1], order[i]) < 0) --k;
+    chain[k++] = order[i];
   }
-  if (count > 1) --k;  // the first site closes the chain
+  if (count > 1) --k;  // the first point closes the chain
   bool turns = false;
   for (std::int64_t i = 0; i + 2 < k && !turns; ++i) {
-    turns = orient(&sites[chain[i]], &sites[chain[i + 1]], &sites[chain[i + 2]]) != 0;
+    turns = orient(chain[i], chain[i + 1], chain[i + 2]) != 0;
   }
   hull.flat = !turns;
   hull.count = turns ? k : 0;
-  for (std::int64_t i = 0; i < hull.count; ++i) chain[i] = sites[chain[i]].index;
   hull.points = chain;
   return hull;
 }
@@ -47,7 +54,7 @@ Hull siteHull(const PointRecord* sites, std::int64_t count) {
 void checkRow(SweepState& state, const PointRecord* s1, const PointRecord* s2,
               const PointRecord* s3) {
   if (!state.rowCheck || state.checkFailed) return;
-  if (orient(s1, s2, s3) >= 0) state.checkFailed = true;
+  if (orient(state, s1, s2, s3) >= 0) state.checkFailed = true;
 }
 
 void noteRowEdge(SweepState& state, EdgeRecord* e, PointRecord* const rowSites[3],
@@ -80,33 +87,80 @@ void noteRowEdge(SweepState& state, EdgeRecord* e, PointRecord* const rowSites[3
   const std::int32_t firstCorner = e->corner & 3;
   const int firstSide = (e->corner & 4) != 0 ? -1 : 1;
   PointRecord* firstFar = e->opposite;
-  std::int32_t* firstSlot = &state.rowNeighbours[3 * static_cast<std::int64_t>(firstRow) + firstCorner];
-  std::int32_t* slot = &state.rowNeighbours[3 * static_cast<std::int64_t>(row) + corner];
-  if (firstSide != -side || *firstSlot != 0 || *slot != 0 || firstRow == row) {
+  if (firstSide != -side || firstRow == row) {
     state.checkFailed = true;
   } else {
-    *firstSlot = row + 1;
-    *slot = firstRow + 1;
+    // A slot written twice shows after the sweep, as fewer filled slots
+    // than twice the pairs (judgeRows); testing it here would wait for the
+    // earlier row's slot to come from memory.
+    state.rowNeighbours[3 * static_cast<std::int64_t>(firstRow) + firstCorner] = row + 1;
+    state.rowNeighbours[3 * static_cast<std::int64_t>(row) + corner] = firstRow + 1;
+    ++state.pairedEdges;
     // far lies strictly inside the circle through u, v, firstFar when the
     // in-circle sign agrees with the orientation of u, v, firstFar.
-    if (incircle(u->x, u->y, v->x, v->y, firstFar->x, firstFar->y, far->x, far->y) * firstSide > 0) {
+    const int inside =
+        state.suitsFilter
+            ? incircleSuited(u->x, u->y, v->x, v->y, firstFar->x, firstFar->y, far->x, far->y)
+            : incircle(u->x, u->y, v->x, v->y, firstFar->x, firstFar->y, far->x, far->y);
+    if (inside * firstSide > 0) {
       pushEdge(state.suspects, row, corner);
     }
   }
   release(state, firstFar);
 }
 
-RowVerdict judgeRows(const SweepState& state, const Hull& hull, const double* rows) {
+namespace {
+
+// Whether the direction from p to q points into the upper half-plane
+// (angle in [0, pi)); exact, from comparisons alone.
+bool pointsUp(const PointsView& points, std::int32_t p, std::int32_t q) {
+  const double dy = points.y[q] - points.y[p];  // its sign is exact
+  return dy > 0 || (dy == 0 && points.x[q] > points.x[p]);
+}
+
+// Whether the closed path through next (next[p] = successor + 1), starting
+// at start and `length` edges long, is a convex polygon traversed once
+// counterclockwise: it never turns right nor back, and its edge directions
+// wrap past the positive x axis exactly once.
+bool convexLoop(const PointsView& points, const std::int32_t* next, std::int32_t start,
+                std::int64_t length) {
+  std::int32_t a = start, b = next[a] - 1;
+  if (b < 0) return false;
+  std::int64_t wraps = 0;
+  for (std::int64_t i = 0; i < length; ++i) {
+    if (b != start && i + 1 == length) return false;
+    if (b == start && i + 1 != length) return false;
+    const std::int32_t c = next[b] - 1;
+    if (c < 0) return false;
+    const int turn = orient2d(points.x[a], points.y[a], points.x[b], points.y[b], points.x[c], points.y[c]);
+    const bool up1 = pointsUp(points, a, b), up2 = pointsUp(points, b, c);
+    if (turn < 0 || (turn == 0 && up1 != up2)) return false;
+    if (!up1 && up2) ++wraps;
+    a = b;
+    b = c;
+  }
+  return wraps == 1;
+}
+
+}  // namespace
+
+RowVerdict judgeRows(const SweepState& state, const PointsView& points, const double* rows) {
   if (state.checkFailed) return RowVerdict::kRebuild;
   const std::int64_t k = state.triangleCount;
-  if (hull.flat) return k == 0 ? RowVerdict::kExact : RowVerdict::kRebuild;
+  // No row: right for points on one line, which the repair finds out.
+  if (k == 0) return RowVerdict::kRebuild;
+  // Every pair fills two slots; fewer filled slots mean one was written
+  // twice, and the rows do not pair up.
+  std::int64_t filled = 0;
+  for (std::int64_t i = 0; i < 3 * k; ++i) filled += state.rowNeighbours[i] != 0 ? 1 : 0;
+  if (filled != 2 * state.pairedEdges) return RowVerdict::kRebuild;
   if (state.suspects.count > 0) return RowVerdict::kRepair;
-  const std::int64_t n = state.siteCount;
-  if (k != 2 * n - 2 - hull.count) return RowVerdict::kRepair;
   // Unpaired row edges, counterclockwise: next[from] = to + 1.
+  const std::int64_t n = state.siteCount;
   auto* next = static_cast<std::int32_t*>(mxCalloc(static_cast<mwSize>(n), sizeof(std::int32_t)));
   const std::int64_t stride = state.triangleCapacity;
   std::int64_t boundary = 0;
+  std::int32_t start = 0;
   for (std::int64_t r = 0; r < k; ++r) {
     const std::int32_t* across = &state.rowNeighbours[3 * r];
     if (across[0] != 0 && across[1] != 0 && across[2] != 0) continue;
@@ -120,15 +174,12 @@ RowVerdict judgeRows(const SweepState& state, const Hull& hull, const double* ro
       const std::int32_t to = corners[(c + 1) % 3];
       if (next[from] != 0) return RowVerdict::kRepair;
       next[from] = to + 1;
+      start = from;
       ++boundary;
     }
   }
-  if (boundary != hull.count) return RowVerdict::kRepair;
-  for (std::int64_t i = 0; i < hull.count; ++i) {
-    const std::int32_t to = hull.points[(i + 1) % hull.count];
-    if (next[hull.points[i]] != to + 1) return RowVerdict::kRepair;
-  }
-  return RowVerdict::kExact;
+  if (k != 2 * n - 2 - boundary) return RowVerdict::kRepair;
+  return convexLoop(points, next, start, boundary) ? RowVerdict::kExact : RowVerdict::kRepair;
 }
 
 }  // namespace sweeptri

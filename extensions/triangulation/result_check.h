@@ -8,12 +8,15 @@
 //     second endpoint is set) joins two rows that hold it in opposite
 //     directions, with the far corner of each outside the other's
 //     circumcircle; each row edge is paired at most once (rowNeighbours);
-//   - after the sweep: 2n - 2 - h rows, h the sites on the hull boundary,
-//     and the unpaired row edges are exactly the hull's segments.
-// Rows that are all strictly clockwise, whose edges pair up except for the
-// hull's segments, cover the hull exactly once: crossing a paired edge
-// leaves one row and enters the other, and crossing the hull enters one
-// row. With 2n - 2 - h rows every site is a corner, and with every edge
+//   - after the sweep: the unpaired row edges form one closed path that is
+//     a convex polygon traversed once counterclockwise, and there are
+//     2n - 2 - h rows for its h corners.
+// Rows that are all strictly clockwise, whose edges pair up except for
+// such a boundary, cover the polygon exactly once: crossing a paired edge
+// leaves one row and enters the other, and crossing the boundary enters
+// one row. With 2n - 2 - h rows every site is a corner; so no site lies
+// outside the polygon or inside one of its sides, and the polygon is the
+// convex hull with every site on its boundary as a corner. With every edge
 // locally Delaunay the triangulation is Delaunay.
 //
 // Otherwise repairRows mends or rebuilds the rows (see repair.cpp).
@@ -26,17 +29,24 @@
 
 namespace sweeptri {
 
-// The sites on the boundary of the convex hull, counterclockwise, as input
-// positions (PointRecord::index), including sites inside hull edges.
+// Input points in input order.
+struct PointsView {
+  const double* x;
+  const double* y;
+  std::int64_t count;
+};
+
+// The points on the boundary of the convex hull, counterclockwise, as input
+// positions, including points inside hull edges.
 struct Hull {
   std::int32_t* points = nullptr;
   std::int64_t count = 0;
-  bool flat = false;  // all sites on one line (or fewer than three)
+  bool flat = false;  // all points on one line (or fewer than three)
 };
 
-// Hull of the site table in site order (ascending y, then x), with exact
-// orientation tests on the sites' coordinates. Memory from mxCalloc.
-Hull siteHull(const PointRecord* sites, std::int64_t count);
+// The hull, from the input positions of the points in site order (ascending
+// y, then x), with exact orientation tests. Memory from mxCalloc.
+Hull hullOf(const PointsView& points, const std::int32_t* order);
 
 // Tests a row as the sweep writes it.
 void checkRow(SweepState& state, const PointRecord* s1, const PointRecord* s2,
@@ -51,25 +61,20 @@ void noteRowEdge(SweepState& state, EdgeRecord* e, PointRecord* const rowSites[3
 
 // What the rows written (rows, column stride triangleCapacity) need:
 // nothing (they passed every test), a local repair (every row clockwise
-// and paired consistently, but edges that are not locally Delaunay or
-// parts of the hull not covered), or a rebuild.
+// and paired consistently, but edges that are not locally Delaunay or a
+// boundary that is not the hull), or a rebuild. Reads the points in input
+// order.
 enum class RowVerdict { kExact, kRepair, kRebuild };
-RowVerdict judgeRows(const SweepState& state, const Hull& hull, const double* rows);
-
-// Input points in input order.
-struct PointsView {
-  const double* x;
-  const double* y;
-  std::int64_t count;
-};
+RowVerdict judgeRows(const SweepState& state, const PointsView& points, const double* rows);
 
 // Makes the rows (column stride capacity, count rows) a Delaunay
 // triangulation of the points decided by exact predicates, and returns the
-// number of rows. With kRepair, neighbours holds the sweep's pairing of the
-// row edges (SweepState::rowNeighbours) and suspects its edges that are not
-// locally Delaunay; with kRebuild neither is read. See repair.cpp for the
-// order of the rows.
-std::int64_t repairRows(const PointsView& points, const Hull& hull, RowVerdict verdict,
+// number of rows. order holds the input positions in site order. With
+// kRepair, neighbours holds the sweep's pairing of the row edges
+// (SweepState::rowNeighbours) and suspects its edges that are not locally
+// Delaunay; with kRebuild neither is read. See repair.cpp for the order of
+// the rows.
+std::int64_t repairRows(const PointsView& points, const std::int32_t* order, RowVerdict verdict,
                         double* rows, std::int64_t capacity, std::int64_t count,
                         std::int32_t* neighbours, const EdgeStack& suspects);
 

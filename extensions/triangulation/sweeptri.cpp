@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "exact_predicates.h"
 #include "mex.h"
 #include "result_check.h"
 #include "triangulation.h"
@@ -143,15 +144,16 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
   }
 
-  // The hull, on the coordinates as given, for the check of the rows.
-  const Hull hull = siteHull(state.sites, count);
+  // The site order, for a repair of the rows: the sweep reuses the table.
+  auto* order = static_cast<std::int32_t*>(mxCalloc(static_cast<mwSize>(n), sizeof(std::int32_t)));
+  for (std::int64_t i = 0; i < count; ++i) order[i] = state.sites[i].index;
 
   // The squares of the geometry overflow for coordinates near 1e154 and
   // lose their precision near 1e-154. When the largest magnitude is above
   // 2^256 or below 2^-256, the sites are multiplied by a power of two that
   // brings it near 1, but never so far that the least nonzero magnitude
   // falls below 2^-256; a set spanning more than 2^512 is centred on 1
-  // instead. Such a scaling is exact unless it makes a coordinate
+  // instead, as far as its largest magnitude allows. Such a scaling is exact unless it makes a coordinate
   // subnormal, and then it changes no decision of the sweep (comparisons,
   // the parallel test on normalised lines, bucket quotients): the rows are
   // those of the same configuration at ordinary magnitude. Done after the
@@ -161,7 +163,8 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const int high = largest > 0 ? std::ilogb(largest) : 0;
   const int low = largest > 0 ? std::ilogb(smallest) : 0;
   if (high > 256 || high < -256) {
-    const int shift = high - low <= 512 ? std::clamp(-high, -256 - low, 256 - high) : -(high + low) / 2;
+    const int shift = high - low <= 512 ? std::clamp(-high, -256 - low, 256 - high)
+                                        : std::min(-(high + low) / 2, 1022 - high);
     bool exact = true;
     for (std::int64_t i = 0; i < count; ++i) {
       PointRecord& site = state.sites[i];
@@ -171,7 +174,10 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       exact = exact && std::ldexp(site.x, -shift) == x && std::ldexp(site.y, -shift) == y;
     }
     if (!exact) state.checkFailed = true;
+    largest = std::ldexp(largest, shift);
+    smallest = std::ldexp(smallest, shift);
   }
+  state.suitsFilter = suitsFilter(largest, smallest);
   state.rowCheck = true;
   state.rowNeighbours = static_cast<std::int32_t*>(
       mxCalloc(static_cast<mwSize>(3 * state.triangleCapacity), sizeof(std::int32_t)));
@@ -194,10 +200,10 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   runSweep(state);
 
   // Rows that exact tests do not prove Delaunay are repaired.
-  const RowVerdict verdict = judgeRows(state, hull, rows);
+  const RowVerdict verdict = judgeRows(state, PointsView{xs, ys, count}, rows);
   if (verdict != RowVerdict::kExact) {
     state.triangleCount =
-        repairRows(PointsView{xs, ys, count}, hull, verdict, rows, state.triangleCapacity,
+        repairRows(PointsView{xs, ys, count}, order, verdict, rows, state.triangleCapacity,
                    state.triangleCount, state.rowNeighbours, state.suspects);
   }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "mex_host.h"
+#include "testing/delaunay_check.h"
 
 namespace {
 
@@ -221,55 +223,24 @@ TEST(SweeptriResult, WarningStateDoesNotCarryIntoTheNextCall) {
   }
 }
 
-// Whatever such input makes of the triangulation, the call ends, reports no
-// more rows than its capacity and names only existing points.
-void expectHarmless(const PointSet& p, bool sorted, const std::string& what) {
-  const auto result = triangulate(p.x, p.y, sorted);
-  if (!result.ok()) {
-    EXPECT_EQ(*result.error, "Not enough triangles allocated.") << what;
-    return;
-  }
-  const auto rows = rowsOf(result.outputs[0]);
-  EXPECT_LE(rows.size(), 2 * p.x.size() + 100) << what;
-  for (const Row& r : rows) {
-    for (int v : r) {
-      ASSERT_GE(v, 1) << what;
-      ASSERT_LE(v, static_cast<int>(p.x.size())) << what;
-    }
-  }
+// The rows are exactly a Delaunay triangulation (sweeptri_checker).
+void expectDelaunay(const PointSet& p, const CallResult& result, const std::string& what) {
+  const auto rows = rowsOrFail(result);
+  std::vector<sweeptri::checker::Row> zeroBased;
+  for (const Row& r : rows) zeroBased.push_back({r[0] - 1, r[1] - 1, r[2] - 1});
+  EXPECT_EQ(sweeptri::checker::checkDelaunay(p.x, p.y, zeroBased), "") << what;
 }
 
-TEST(SweeptriHostileInput, BrokenPromisesAndExtremeValuesStayHarmless) {
+// "sorted" for points out of that order: the module orders them as without
+// the promise, so the call is the one without it (rows, or the duplicate
+// error for duplicates anywhere).
+TEST(SweeptriHostileInput, BrokenSortedPromiseIsOrderedAsWithoutIt) {
   const PointSet random = uniform(2000, 3);
-
-  PointSet reversed = random;
-  std::reverse(reversed.x.begin(), reversed.x.end());
-  expectHarmless(random, true, "unsorted with 'sorted'");
-
   PointSet descending = random;
-  std::vector<int> order(random.x.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return random.y[a] > random.y[b]; });
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    descending.x[i] = random.x[order[i]];
-    descending.y[i] = random.y[order[i]];
-  }
-  expectHarmless(descending, true, "descending y with 'sorted'");
-
-  // Duplicates that "sorted" hides: each point given twice, far apart.
+  std::sort(descending.y.begin(), descending.y.end(), std::greater<>());
   PointSet doubled = random;
   doubled.x.insert(doubled.x.end(), random.x.begin(), random.x.end());
   doubled.y.insert(doubled.y.end(), random.y.begin(), random.y.end());
-  expectHarmless(doubled, true, "hidden duplicates");
-  const PointSet fewDuplicates{{0, 1, 0, 0.5, 1}, {0, 0, 0, 1, 0}};
-  expectHarmless(fewDuplicates, true, "hidden duplicates, small");
-
-  // Mixed magnitudes: the small ones vanish next to 1e300.
-  PointSet mixed = random;
-  mixed.x.insert(mixed.x.end(), {1e300, -1e300, 1e-300, 2e-300});
-  mixed.y.insert(mixed.y.end(), {1e300, 3e299, 0, 0});
-  expectHarmless(mixed, false, "mixed magnitudes");
-
   PointSet grid;
   for (int i = 0; i < 40; ++i) {
     for (int j = 0; j < 40; ++j) {
@@ -277,20 +248,54 @@ TEST(SweeptriHostileInput, BrokenPromisesAndExtremeValuesStayHarmless) {
       grid.y.push_back(j * 0.1);
     }
   }
-  expectHarmless(grid, false, "grid");
-  PointSet shuffledGrid = grid;
-  std::shuffle(shuffledGrid.x.begin(), shuffledGrid.x.end(), std::mt19937(1));
-  expectHarmless(shuffledGrid, true, "scrambled grid with 'sorted'");
+  std::shuffle(grid.x.begin(), grid.x.end(), std::mt19937(1));
+  struct Case {
+    const char* what;
+    PointSet points;
+  };
+  const std::vector<Case> cases = {
+      {"unsorted", random},
+      {"descending y", descending},
+      {"hidden duplicates", doubled},
+      {"hidden duplicates, small", {{0, 1, 0, 0.5, 1}, {0, 0, 0, 1, 0}}},
+      {"scrambled grid", grid},
+      // Found by fuzzing: once gave the row 1 1 2.
+      {"four points", {{11.000000953674316, 0, 1, 4}, {13, 0, 12, 2}}},
+  };
+  for (const Case& c : cases) {
+    const auto promised = triangulate(c.points.x, c.points.y, true);
+    const auto plain = triangulate(c.points.x, c.points.y);
+    EXPECT_EQ(promised.error, plain.error) << c.what;
+    if (!plain.ok()) continue;
+    EXPECT_EQ(rowsOf(promised.outputs[0]), rowsOf(plain.outputs[0])) << c.what;
+    expectDelaunay(c.points, plain, c.what);
+  }
+}
 
-  // All points on one circle, and concentric rings.
-  PointSet circle;
+TEST(SweeptriResult, DegenerateAndExtremeSetsAreExactlyDelaunay) {
+  PointSet mixed = uniform(2000, 3);
+  mixed.x.insert(mixed.x.end(), {1e300, -1e300, 1e-300, 2e-300, 0x1p-1074});
+  mixed.y.insert(mixed.y.end(), {1e300, 3e299, 0, 0, 0x1p-1070});
+  PointSet grid, circle;
+  for (int i = 0; i < 40; ++i) {
+    for (int j = 0; j < 40; ++j) {
+      grid.x.push_back(i * 0.1);
+      grid.y.push_back(j * 0.1);
+    }
+  }
   for (int i = 0; i < 64; ++i) {
     circle.x.push_back(std::cos(i * M_PI / 32));
     circle.y.push_back(std::sin(i * M_PI / 32));
   }
-  expectHarmless(circle, false, "circle");
-  PointSet octagon{{1, 2, 3, 3, 2, 1, 0, 0}, {0, 0, 1, 2, 3, 3, 2, 1}};
-  expectHarmless(octagon, false, "octagon");
+  const std::vector<std::pair<const char*, PointSet>> cases = {
+      {"mixed magnitudes", mixed},
+      {"grid", grid},
+      {"circle", circle},
+      {"octagon", {{1, 2, 3, 3, 2, 1, 0, 0}, {0, 0, 1, 2, 3, 3, 2, 1}}},
+      {"square with its centre", {{0, 1, 1, 0, 0.5}, {0, 0, 1, 1, 0.5}}},
+      {"points on a hull edge", {{0, 1, 2, 3, 1.5}, {0, 0, 0, 0, 1e-300}}},
+  };
+  for (const auto& [what, p] : cases) expectDelaunay(p, triangulate(p.x, p.y), what);
 }
 
 // Far from 1 the geometry's squares would overflow or underflow; the result
@@ -315,8 +320,9 @@ TEST(SweeptriResult, HugeAndTinyCoordinatesTriangulateAsAtOrdinaryScale) {
 }
 
 // Many small sets on a coarse integer lattice (collinear and co-circular
-// runs, duplicates), given in random order with and without "sorted".
-TEST(SweeptriHostileInput, RandomDegenerateSetsStayHarmless) {
+// runs), given in random order: exactly Delaunay; with "sorted" and
+// duplicates kept, the same as the call without the promise.
+TEST(SweeptriHostileInput, RandomDegenerateSetsAreExactlyDelaunay) {
   std::mt19937 random(99);
   for (int trial = 0; trial < 3000; ++trial) {
     const int wanted = static_cast<int>(random() % 40);
@@ -330,19 +336,16 @@ TEST(SweeptriHostileInput, RandomDegenerateSetsStayHarmless) {
       p.x.push_back(x);
       p.y.push_back(y);
     }
-    const int n = static_cast<int>(p.x.size());
-    const auto result = triangulate(p.x, p.y, sorted);
-    if (!result.ok()) {
-      const std::string& error = *result.error;
-      EXPECT_TRUE(sorted && (error == "x-y data must be unique" ||
-                             error == "Not enough triangles allocated."))
-          << error;
-      continue;
-    }
-    const auto rows = rowsOf(result.outputs[0]);
-    ASSERT_LE(rows.size(), 2 * p.x.size() + 100);
-    for (const Row& r : rows) {
-      for (int v : r) ASSERT_TRUE(v >= 1 && v <= n) << "trial " << trial;
+    const std::string what = "trial " + std::to_string(trial);
+    if (sorted) {
+      const auto promised = triangulate(p.x, p.y, true);
+      const auto plain = triangulate(p.x, p.y);
+      ASSERT_EQ(promised.error, plain.error) << what;
+      if (plain.ok()) {
+        ASSERT_EQ(rowsOf(promised.outputs[0]), rowsOf(plain.outputs[0])) << what;
+      }
+    } else {
+      expectDelaunay(p, triangulate(p.x, p.y), what);
     }
   }
 }

@@ -180,9 +180,11 @@ struct SweepState {
   // locally Delaunay go to suspects and are flipped after the sweep.
   bool rowCheck = false;
   bool checkFailed = false;
+  bool suitsFilter = false;  // the sites suit the exact tests' filter as they are
   std::int32_t* rowNeighbours = nullptr;  // 3 per row: 1 + the row across
                                           // the edge opposite each corner,
                                           // 0 while unpaired
+  std::int64_t pairedEdges = 0;  // pairs written to rowNeighbours
   EdgeStack suspects;
 };
 

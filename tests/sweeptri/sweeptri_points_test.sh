@@ -20,6 +20,12 @@ tool "$dir/three.txt" "$dir/rows.txt"
 [ "$(tool --binary "$dir/three.bin")" = "3 2 1" ] || fail "binary file"
 [ "$(tool --binary --sorted "$dir/three.bin")" = "3 2 1" ] || fail "sorted"
 
+# A broken "sorted" promise (found by fuzzing: once gave the row 1 1 2):
+# the points are ordered as without it.
+broken=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../fuzz/regressions/sweeptri" && pwd)/sweeptri-sorted-broken-repeated-index.txt
+[ "$(tool --sorted "$broken")" = "$(printf '2 3 4\n3 1 4')" ] || fail "broken sorted promise"
+[ "$(tool --sorted "$broken")" = "$(tool "$broken")" ] || fail "broken sorted promise, unsorted rows"
+
 # A 3 x 3 grid: 8 rows and the warning once on standard error.
 for i in 0 1 2; do for j in 0 1 2; do echo "$i $j"; done; done > "$dir/grid.txt"
 tool "$dir/grid.txt" > "$dir/grid.rows" 2> "$dir/grid.err"

@@ -57,8 +57,14 @@ for k = 1:numel(cases)
            k, message_of(err), c{3});
   end
 end
-% With "sorted" only neighbouring duplicates are found.
-assert(size(sweeptri([0 1 0.5 0], [0 0 1 0], 'sorted'), 2) == 3);
+% "sorted" for points out of that order: ordered as without the promise,
+% so duplicates anywhere are found.
+try
+  sweeptri([0 1 0.5 0], [0 0 1 0], 'sorted');
+  error('no error for duplicates behind a broken promise');
+catch err
+  assert(strcmp(message_of(err), 'x-y data must be unique'));
+end
 
 % Collinear points and the 3 x 3 grid: the warning comes once per call.
 out = evalc('L = sweeptri(0:9, 2 * (0:9));');
@@ -90,9 +96,8 @@ for n = [10 200 5000]
   clear ip io;
 end
 
-% A broken "sorted" promise gives some rows naming existing points.
+% A broken "sorted" promise gives the rows of the call without it.
 x = rand(3000, 1); y = rand(3000, 1);
-T = sweeptri(x, y, 'sorted');
-assert(size(T, 2) == 3 && all(T(:) >= 1 & T(:) <= 3000 & T(:) == round(T(:))));
-T = sweeptri(flipud(sort(x)), flipud(sort(y)), 'sorted');
-assert(all(T(:) >= 1 & T(:) <= 3000));
+assert(isequal(sweeptri(x, y, 'sorted'), sweeptri(x, y)));
+xs = flipud(sort(x)); ys = flipud(sort(y));
+assert(isequal(sweeptri(xs, ys, 'sorted'), sweeptri(xs, ys)));
