@@ -62,7 +62,7 @@ TEST(LineReader, LinesAcrossBlockEdges) {
   std::string bytes;
   std::vector<std::string> lines;
   for (int i = 0; i < 300000; ++i) {
-    lines.push_back(std::to_string(i * 7919L));
+    lines.push_back(std::to_string(i * 7919LL));
     bytes += lines.back() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\r" : "\n");
   }
   EXPECT_EQ(readAll(bytes), lines);

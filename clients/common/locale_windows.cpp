@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <clocale>
 #include <cstdlib>
 
 namespace remcalc {
@@ -23,9 +22,12 @@ char userDecimalSeparator() {
   return byte;
 }
 
+// The Windows build never changes the C runtime's locale (the separator
+// comes from the user locale above), so strtod reads in the "C" locale.
+// It is the MinGW runtime's own, correctly rounded conversion; the system
+// runtime's _strtod_l misreads numbers with exponents of many digits.
 double strtodClassic(const char* text, char** end) {
-  static _locale_t c = _create_locale(LC_ALL, "C");
-  return _strtod_l(text, end, c);
+  return std::strtod(text, end);
 }
 
 }  // namespace remcalc

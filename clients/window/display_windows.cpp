@@ -2,7 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-#include <FL/x.H>
+#include <windows.h>
 
 namespace remcalc {
 namespace {
@@ -11,11 +11,9 @@ bool opened = false;
 
 }  // namespace
 
-// The desktop is always there for a program that runs in a user's session.
-void openDisplay() {
-  fl_open_display();
-  opened = true;
-}
+// The desktop is always there for a program that runs in a user's
+// session; FLTK connects to it when the window is first shown.
+void openDisplay() { opened = true; }
 
 bool displayIsOpen() { return opened; }
 

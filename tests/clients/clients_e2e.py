@@ -8,6 +8,9 @@ fresh temporary working directory, without a display unless the case's
 class provides one.
 
 The programs are named by REMCALC_PROGRAMS ("name=path,name=path,...").
+For Windows builds REMCALC_RUNNER names the program that starts them (the
+Wine runner) and REMCALC_WINDOWS is set: paths handed to a client are then
+Windows paths (Z: is the root of the file system under Wine).
 Run with /usr/bin/python3; extra arguments go to unittest (e.g. a class).
 """
 
@@ -37,6 +40,13 @@ OPERATION_OF = {"tls": "remcalc-TLS", "VOLUMENES": "remcalc-VOLUMENES",
                 "PERFILES": "remcalc-PERFILES", "GOTA": "remcalc-GOTA",
                 "MLCV": "remcalc-MLCV"}
 RUN_TIMEOUT = 60  # seconds; a client that takes longer is hung
+RUNNER = os.environ.get("REMCALC_RUNNER", "").split()
+WINDOWS = bool(os.environ.get("REMCALC_WINDOWS"))
+
+
+def host_path(path):
+    """`path` as the host would write it on the client's platform."""
+    return "Z:" + path.replace("/", "\\") if WINDOWS else path
 
 FAULT_TAIL = (r" faultcode=(SOAP-ENV:)?Server"
               r" faultstring=fallo simulado del servidor de calculo"
@@ -152,8 +162,8 @@ class Run:
     """One client run in a fresh working directory."""
 
     def __init__(self, program, temporal, txt=None, location=(),
-                 env=None, end_before=None, background=False):
-        self.dir = tempfile.mkdtemp(prefix="remcalc-e2e-")
+                 env=None, end_before=None, background=False, directory=None):
+        self.dir = directory or tempfile.mkdtemp(prefix="remcalc-e2e-")
         self.program = program
         if temporal is not None:
             write(os.path.join(self.dir, "TEMPORAL"), temporal)
@@ -164,7 +174,14 @@ class Run:
         environment = dict(os.environ)
         environment.pop("DISPLAY", None)
         environment.update(env or {})
-        self.proc = subprocess.Popen([PROGRAMS[program], *location],
+        command = [*RUNNER, PROGRAMS[program], *location]
+        if WINDOWS:
+            # The command line as the host makes it: the program, then the
+            # location text.
+            environment["REMCALC_COMMAND_LINE"] = " ".join(
+                ['"%s"' % host_path(PROGRAMS[program]), *location])
+            command = RUNNER
+        self.proc = subprocess.Popen(command,
                                      cwd=self.dir, env=environment,
                                      stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT)
@@ -481,7 +498,7 @@ class Outcomes(ServerTestCase):
         with urllib.request.urlopen(self.server.wsdl_url("doc-literal")) as r:
             with open(wsdl, "wb") as f:
                 f.write(r.read())
-        first, second = ('"' + wsdl + '"').split(" ", 1)
+        first, second = ('"' + host_path(wsdl) + '"').split(" ", 1)
         run = self.run_case("remcalc-TLS", self.TLS_IN,
                             location=[first, second])
         self.assertEqual(run.temporal()[:2], ["1", "6"])
@@ -575,6 +592,11 @@ class CommaLocale(ServerTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        if WINDOWS:
+            # The user's regional settings in a prefix of their own.
+            cls.locales = None
+            cls.env = {"WINEPREFIX": os.environ["REMCALC_COMMA_WINEPREFIX"]}
+            return
         cls.locales = tempfile.mkdtemp(prefix="remcalc-locales-")
         made = subprocess.run(["localedef", "-i", "es_ES", "-f", "UTF-8",
                                os.path.join(cls.locales, "es_ES.UTF-8")],
@@ -584,17 +606,18 @@ class CommaLocale(ServerTestCase):
             shutil.rmtree(cls.locales, ignore_errors=True)
             cls.server.stop()
             raise unittest.SkipTest("localedef cannot generate es_ES.UTF-8")
+        cls.env = {"LOCPATH": cls.locales, "LC_ALL": "es_ES.UTF-8"}
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(cls.locales, ignore_errors=True)
+        if cls.locales:
+            shutil.rmtree(cls.locales, ignore_errors=True)
         super().tearDownClass()
 
     def test_reads_and_writes_with_a_comma(self):
-        env = {"LOCPATH": self.locales, "LC_ALL": "es_ES.UTF-8"}
         run = self.run_case("remcalc-VOLUMENES",
                             ["h", P(outValue1=0.25, outRows1=1.5, outCols1=1,
-                                    outGrid1=[-1.5, 2]), "1,5"], env=env)
+                                    outGrid1=[-1.5, 2]), "1,5"], env=self.env)
         self.assertEqual(self.server.last_call()["args"]["inValue1"], 1.5)
         self.assertEqual(run.temporal()[:4], ["0,25", "1,5", "1", "-1,5 "])
 
@@ -691,6 +714,28 @@ class Trace(ServerTestCase):
                 self.assertEqual(run.temporal(), expected)
                 self.assertEqual(sorted(os.listdir(run.dir)),
                                  ["TEMPORAL", "end.txt"])
+
+
+# -- where the host keeps a project ----------------------------------------
+
+class NativePaths(ServerTestCase):
+    def test_workspace_and_description_under_non_ascii_names(self):
+        # The working directory and a saved description under names with
+        # characters inside and outside Windows-1252, the description named
+        # by an absolute path (with a drive letter on Windows), quoted.
+        root = tempfile.mkdtemp(prefix="remcalc-paths-")
+        self.addCleanup(shutil.rmtree, root, True)
+        work = os.path.join(root, "A\u00f1o", "Topograf\u00eda Gy\u0151r")
+        os.makedirs(work)
+        wsdl = os.path.join(work, "c\u00e1lculo \u20ac.wsdl")
+        with urllib.request.urlopen(self.server.wsdl_url("doc-literal")) as r:
+            with open(wsdl, "wb") as f:
+                f.write(r.read())
+        run = Run("remcalc-TLS", Outcomes.TLS_IN, directory=work,
+                  location=['"%s"' % host_path(wsdl)])
+        self.assertTrue(run.finished_properly(), run.output[-2000:])
+        self.assertEqual(run.temporal()[:2], ["1", "6"])
+        self.assertEqual(self.server.last_call()["args"]["inVector1"], [2])
 
 
 # -- the status window on a real display ------------------------------------
