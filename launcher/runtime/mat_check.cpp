@@ -422,7 +422,8 @@ class Walker {
     }
     putData(miINT8, t.data, t.nbytes);
     at = t.next;
-    if (nfields != 0 && numel > kMaxElements / nfields) {
+    if (nfields == 0) return true;  // any number of elements, none stored
+    if (numel > kMaxElements / nfields) {
       return fail(here, "it declares more elements than any file holds");
     }
     for (std::uint64_t e = 0; e < numel; ++e) {
