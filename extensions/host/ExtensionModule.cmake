@@ -119,6 +119,9 @@ function(orovela_add_extension_module)
       COMMENT "Building the Octave module ${name}.mex"
       VERBATIM)
     add_custom_target(${name}_octave ALL DEPENDS ${out})
+    if(NOT WIN32)
+      orovela_install_module_files(${out})
+    endif()
   else()
     message(STATUS "No Octave for this build: the Octave module ${name} is not built")
   endif()
@@ -132,6 +135,7 @@ function(orovela_add_extension_module)
       target_include_directories(${name}_matlab PRIVATE ${MOD_INCLUDE_DIRS})
     endif()
     target_compile_options(${name}_matlab PRIVATE ${MOD_COMPILE_OPTIONS})
+    orovela_install_module(${name}_matlab)
   endif()
 
   # The module file for the embedded host's loader.
@@ -156,6 +160,10 @@ function(orovela_add_extension_module)
     set_property(TARGET ${name}_module APPEND PROPERTY LINK_DEPENDS ${host}/module_exports.map)
   endif()
   orovela_target(${name}_module)
+  # On Windows this is the module that ships (for the Windows host).
+  if(WIN32)
+    orovela_install_module(${name}_module)
+  endif()
 
   # The embedded host.
   add_library(${name}_embedded STATIC ${sources} ${resource_source})
