@@ -74,10 +74,6 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
   const std::filesystem::path& dir = platform.directory;
   Finisher finish(dir, errors);
   RunTrace& trace = platform.trace;
-  // What failed last, for the trace.
-  auto traceFailure = [&](const char* step) {
-    if (errors.failed()) trace.note(std::string(step) + " failed: " + errors.description);
-  };
 
   // A missing end.txt is not a failure.
   std::string removeError;
@@ -148,7 +144,8 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
   errors.clear();  // only the loading's own failure is traced
   attempt(errors, [&] { component->mssoapinit(commandLine); });
   trace.step("service description loaded");
-  traceFailure("loading the service description");
+  if (errors.failed())
+    trace.note("loading the service description failed: " + errors.description);
   attempt(errors,
           [&] { component->ConnectorProperty("Timeout", kTimeoutMilliseconds); });
 
