@@ -6,6 +6,7 @@
 
 #include "soap/http_transport.h"
 #include "soap/test_support.h"
+#include "soap/tracing_transport.h"
 
 namespace soap {
 namespace {
@@ -96,6 +97,53 @@ TEST(SoapClientTest, PassesEndpointActionAndTimeout) {
   EXPECT_EQ(s.lastTimeout, 6000000);
   EXPECT_NE(s.lastBody.find("<values><item>1</item><item>2</item></values>"),
             std::string::npos);
+}
+
+// A log that records the exchange, or throws at every record: either way
+// the call's outcome is the transport's.
+struct RecordingLog : ExchangeLog {
+  void request(std::string_view method, std::string_view url,
+               std::string_view headers, std::string_view body) override {
+    if (throws) throw std::runtime_error("disk full");
+    seen += std::string(method) + " " + std::string(url) + "\n" +
+            std::string(headers) + std::string(body) + "\n";
+  }
+  void response(const HttpResponse& r, double) override {
+    if (throws) throw std::runtime_error("disk full");
+    seen += "reply " + std::to_string(r.status) + " " + r.body + "\n";
+  }
+  void failure(std::string_view what, double) override {
+    if (throws) throw std::runtime_error("disk full");
+    seen += "failed " + std::string(what) + "\n";
+  }
+  bool throws = false;
+  std::string seen;
+};
+
+TEST(SoapClientTest, TracedExchangesKeepTheirOutcome) {
+  for (bool throws : {false, true}) {
+    Scripted s;
+    s.reply.status = 200;
+    s.reply.body = kSumReply;
+    RecordingLog log;
+    log.throws = throws;
+    auto c = createClientWithTransport(makeTracingTransport(
+        std::make_unique<ScriptedTransport>(&s), log));
+    c->mssoapinit("http://calc.example/desc?wsdl");
+    Argument values = std::vector<double>{1, 2};
+    Argument total = 0.0;
+    EXPECT_EQ(c->call("sum", {&values, &total}), "r") << throws;
+    EXPECT_EQ(std::get<double>(total), 3.0);
+    EXPECT_NE(s.lastBody.find("<item>2</item>"), std::string::npos)
+        << "the request reaches the transport whole";
+    if (throws) continue;
+    EXPECT_EQ(log.seen.find("GET http://calc.example/desc?wsdl\n"), 0u) << log.seen;
+    EXPECT_NE(log.seen.find("POST http://127.0.0.1:9/soap11\nContent-Type: "
+                            "text/xml; charset=utf-8\r\nSOAPAction: \"\"\r\n"
+                            "<?xml"),
+              std::string::npos) << log.seen;
+    EXPECT_NE(log.seen.find(std::string("reply 200 ") + kSumReply), std::string::npos);
+  }
 }
 
 TEST(SoapClientTest, CallWithoutDescription) {
