@@ -740,6 +740,15 @@ class NativePaths(ServerTestCase):
 
 # -- the status window on a real display ------------------------------------
 
+def rightmost_dark_column(pgm):
+    """The largest x of a pixel darker than mid-grey in a binary PGM."""
+    header = re.match(rb"P5\s+(\d+)\s+(\d+)\s+\d+\s", pgm)
+    width, height = int(header.group(1)), int(header.group(2))
+    pixels = pgm[header.end():]
+    return max((x for y in range(height) for x in range(width)
+                if pixels[y * width + x] < 0x60), default=-1)
+
+
 class Window(ServerTestCase):
     @classmethod
     def setUpClass(cls):
@@ -750,7 +759,7 @@ class Window(ServerTestCase):
     def test_window_shows_during_the_call(self):
         caption = "C\u00e1lculo de prueba"
         run = Run("remcalc-TLS", ["h", "x", "1", "2", "1", "3"],
-                  txt=[caption, "Espere un momento..."],
+                  txt=[caption, "Perfil @2 de 5"],
                   location=[self.server.wsdl_url("rpc-encoded", "slow",
                                                  delay=6)],
                   env={"DISPLAY": os.environ["DISPLAY"]}, background=True)
@@ -767,11 +776,19 @@ class Window(ServerTestCase):
         darkest = subprocess.run(
             ["import", "-window", window, "-colorspace", "Gray", "-format",
              "%[fx:minima]", "info:"], capture_output=True, text=True).stdout
+        # Where the text ends: the whole label, "@2 de 5" included, not
+        # just "Perfil" as a symbol code would leave it.
+        shot = subprocess.run(
+            ["import", "-window", window, "-colorspace", "Gray", "-depth", "8",
+             "pgm:-"], capture_output=True).stdout
+        ink_right = rightmost_dark_column(shot)
         self.assertIsNone(run.proc.poll(), "the call was still running")
         run.wait()
         self.assertEqual(name, caption)
         self.assertIn("Geometry: 304x63", geometry)
         self.assertLess(float(darkest), 0.5)
+        self.assertGreater(ink_right, 100)
+        self.assertLess(ink_right, 40 + 241)
         self.assertTrue(run.finished_properly())
         self.assertEqual(run.temporal()[:2], ["1", "6"])
 
