@@ -3,13 +3,10 @@
 // Local repair, when every row is strictly clockwise and the sweep paired
 // the row edges consistently. The unpaired edges then form the boundary of
 // the covered region; where it leaves the hull, the pocket between the
-// hull segment a -> b and the boundary path from a to b is filled by
-// walking the path with a stack: whenever the last two points on the stack
-// and the next point turn strictly right, the three are a clockwise row
-// outside the covered region, and the middle point leaves the stack. A
-// pocket is filled when only a and b are left. Lawson's flips then run
-// from the edges the sweep found not locally Delaunay and from every edge
-// of the new rows. The rows that the repair does not touch keep their
+// boundary path from hull point a to the next hull point b on it and the
+// hull from b back to a (over hull points in no row) is a polygon, cut
+// into rows ear by ear. Lawson's flips then run from the edges the sweep
+// found not locally Delaunay and from every edge of the new rows. The rows that the repair does not touch keep their
 // order, the sweep's circle-event order; the rewritten and the new rows
 // follow in the order of the slots they were written to (the sweep's rows
 // a flip rewrote first, then the pockets' rows).
@@ -41,6 +38,66 @@ T* allocate(std::int64_t count) {
   return static_cast<T*>(mxCalloc(static_cast<mwSize>(count > 0 ? count : 1), sizeof(T)));
 }
 
+// One pocket: a clockwise polygon (the pocket on its right) of points,
+// each with the row holding the edge to the next point counterclockwise
+// around that row (-1 for a hull segment, which stays on the boundary).
+struct Pocket {
+  std::int32_t* point;
+  std::int64_t* owner;
+  std::int64_t* next;
+  std::int64_t* previous;
+  std::int64_t size;
+};
+
+// Cuts ears off the pocket until it is gone: an ear is a corner that turns
+// strictly right whose triangle holds no other point of the pocket; it
+// becomes a clockwise row, paired with the rows along its two sides.
+bool fillPocket(Mesh& mesh, Pocket& pocket, std::int64_t& total, std::int64_t expected) {
+  std::int64_t left = pocket.size;
+  std::int64_t at = 0;
+  std::int64_t tried = 0;
+  while (left > 2) {
+    if (tried > left) return false;  // no ear: not a simple polygon
+    const std::int64_t before = pocket.previous[at], after = pocket.next[at];
+    const std::int32_t u = pocket.point[before], v = pocket.point[at], w = pocket.point[after];
+    bool ear = orientPoints(mesh, u, v, w) < 0;
+    for (std::int64_t k = pocket.next[after]; ear && k != before; k = pocket.next[k]) {
+      const std::int32_t q = pocket.point[k];
+      if (q == u || q == v || q == w) continue;
+      ear = !(orientPoints(mesh, u, v, q) <= 0 && orientPoints(mesh, v, w, q) <= 0 &&
+              orientPoints(mesh, w, u, q) <= 0);
+    }
+    if (!ear) {
+      at = after;
+      ++tried;
+      continue;
+    }
+    if (total >= expected) return false;
+    const std::int64_t t = total++;
+    writeRow(mesh, t, u, v, w);
+    mesh.across[3 * t] = mesh.across[3 * t + 1] = mesh.across[3 * t + 2] = 0;
+    mesh.changed[t] = 1;
+    if (pocket.owner[before] >= 0 && !linkRows(mesh, t, v, u, pocket.owner[before])) return false;
+    if (pocket.owner[at] >= 0 && !linkRows(mesh, t, w, v, pocket.owner[at])) return false;
+    for (int c = 0; c < 3; ++c) pushEdge(mesh.pending, t, c);
+    // u -> w replaces u -> v -> w; t holds it counterclockwise.
+    pocket.owner[before] = t;
+    pocket.next[before] = after;
+    pocket.previous[after] = before;
+    --left;
+    at = before;
+    tried = 0;
+  }
+  // The last two sides are one edge, held by the rows on its two sides (or
+  // a hull segment on one side).
+  const std::int64_t other = pocket.next[at];
+  const std::int64_t here = pocket.owner[at], there = pocket.owner[other];
+  if (here >= 0 && there >= 0) {
+    return linkRows(mesh, here, pocket.point[at], pocket.point[other], there);
+  }
+  return here >= 0 || there >= 0;
+}
+
 // The pockets between the boundary of the rows and the hull, then flips.
 bool repairLocally(Mesh& mesh, const PointsView& points, const Hull& hull, std::int64_t count,
                    const EdgeStack& suspects, std::int64_t& total) {
@@ -61,52 +118,73 @@ bool repairLocally(Mesh& mesh, const PointsView& points, const Hull& hull, std::
       ++boundaryEdges;
     }
   }
+  // Hull points in no row lie in a pocket; the others are on the boundary.
+  std::int64_t first = 0;
+  while (first < h && owner[hull.points[first]] == 0) ++first;
+  if (first == h) return false;
+  auto* isHull = allocate<std::uint8_t>(n);
+  for (std::int64_t i = 0; i < h; ++i) isHull[hull.points[i]] = 1;
 
   total = count;
-  // The stack: points, and the row holding the edge from each to the next.
-  auto* stackPoint = allocate<std::int32_t>(boundaryEdges + 2);
-  auto* stackEdge = allocate<std::int64_t>(boundaryEdges + 2);
-  for (std::int64_t i = 0; i < h; ++i) {
+  Pocket pocket;
+  pocket.point = allocate<std::int32_t>(boundaryEdges + h + 1);
+  pocket.owner = allocate<std::int64_t>(boundaryEdges + h + 1);
+  pocket.next = allocate<std::int64_t>(boundaryEdges + h + 1);
+  pocket.previous = allocate<std::int64_t>(boundaryEdges + h + 1);
+  std::int64_t walked = 0;
+  for (std::int64_t i = first, done = 0; done < h;) {
+    // From hull point a along the boundary to the next hull point b that
+    // is on it, then back along the hull over the ones that are not.
     const std::int32_t a = hull.points[i];
-    const std::int32_t b = hull.points[(i + 1) % h];
-    std::int64_t top = 0;
-    stackPoint[0] = a;
+    std::int64_t j = (i + 1) % h, skipped = 1;
+    while (owner[hull.points[j]] == 0) j = (j + 1) % h, ++skipped;
+    const std::int32_t b = hull.points[j];
+    pocket.size = 0;
     std::int32_t p = a;
-    std::int64_t steps = 0;
     while (p != b) {
-      if (owner[p] == 0 || ++steps > boundaryEdges) return false;
-      std::int64_t edgeRow = owner[p] - 1;
+      if (pocket.size > 0 && isHull[p]) return false;
+      if (++walked > boundaryEdges) return false;
+      const std::int64_t edgeRow = owner[p] - 1;
       int c = 0;
       while (c < 3 && !(mesh.across[3 * edgeRow + c] == 0 &&
                         cornerPoint(mesh, edgeRow, (c + 2) % 3) == p)) {
         ++c;
       }
       if (c == 3) return false;
-      const std::int32_t next = cornerPoint(mesh, edgeRow, (c + 1) % 3);
-      while (top >= 1 && orientPoints(mesh, stackPoint[top - 1], stackPoint[top], next) < 0) {
-        if (total >= expected) return false;
-        const std::int64_t t = total++;
-        const std::int32_t left = stackPoint[top - 1], middle = stackPoint[top];
-        writeRow(mesh, t, left, middle, next);
-        mesh.across[3 * t] = mesh.across[3 * t + 1] = mesh.across[3 * t + 2] = 0;
-        mesh.changed[t] = 1;
-        if (!linkRows(mesh, t, next, middle, edgeRow)) return false;
-        if (!linkRows(mesh, t, middle, left, stackEdge[top - 1])) return false;
-        pushEdge(mesh.pending, t, 0);
-        pushEdge(mesh.pending, t, 2);
-        edgeRow = t;  // holds left -> next now
-        --top;
-      }
-      stackEdge[top] = edgeRow;
-      stackPoint[++top] = next;
-      p = next;
+      pocket.point[pocket.size] = p;
+      pocket.owner[pocket.size++] = edgeRow;
+      p = cornerPoint(mesh, edgeRow, (c + 1) % 3);
+      if (owner[p] == 0) return false;
     }
-    if (top != 1) return false;
+    for (std::int64_t k = j; k != i; k = (k + h - 1) % h) {
+      pocket.point[pocket.size] = hull.points[k];
+      pocket.owner[pocket.size++] = -1;
+    }
+    for (std::int64_t k = 0; k < pocket.size; ++k) {
+      pocket.next[k] = (k + 1) % pocket.size;
+      pocket.previous[k] = (k + pocket.size - 1) % pocket.size;
+    }
+    if (pocket.size > 2 && !fillPocket(mesh, pocket, total, expected)) return false;
+    done += skipped;
+    i = j;
   }
-  if (total != expected) return false;
+  if (walked != boundaryEdges || total != expected) return false;
+  // The argument of result_check.h needs the unpaired edges to be exactly
+  // the hull's segments now; checked, not assumed.
+  auto* hullNext = allocate<std::int32_t>(n);
+  for (std::int64_t k = 0; k < h; ++k) hullNext[hull.points[k]] = hull.points[(k + 1) % h] + 1;
+  std::int64_t unpaired = 0;
+  for (std::int64_t r = 0; r < total; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      if (mesh.across[3 * r + c] != 0) continue;
+      ++unpaired;
+      if (hullNext[cornerPoint(mesh, r, (c + 2) % 3)] != cornerPoint(mesh, r, (c + 1) % 3) + 1) return false;
+    }
+  }
+  if (unpaired != h) return false;
 
-  for (std::int64_t i = 0; i < suspects.count; ++i) {
-    pushEdge(mesh.pending, suspects.items[i] / 4, static_cast<std::int32_t>(suspects.items[i] % 4));
+  for (std::int64_t k = 0; k < suspects.count; ++k) {
+    pushEdge(mesh.pending, suspects.items[k] / 4, static_cast<std::int32_t>(suspects.items[k] % 4));
   }
   return legalize(mesh);
 }
