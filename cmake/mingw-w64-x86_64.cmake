@@ -4,7 +4,8 @@
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 #
 # Programs built this way run under Wine from CTest: the emulator below
-# starts each one in the build tree's own Wine prefix.
+# starts each one in the Wine prefix WINEPREFIX names, or in one per user
+# (scripts/dev.sh windows gives the build tree its own).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -8,6 +8,7 @@
 # Each set of inputs is built once per machine. The prefix lives in a cache
 # directory outside the clone,
 #   ${OROVELA_DEPS_CACHE:-/var/cache/orovela/windows-deps}/<key>
+# (for a user who cannot write there, ~/.cache/orovela/windows-deps/<key>),
 # where <key> is a hash of everything that decides what comes out: the
 # tarballs' SHA-256 sums, this script (which holds every flag), the toolchain
 # file, the compilers' versions and the GoogleTest sources. A later run with
@@ -25,7 +26,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 third_party=$root/third_party
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 gtest_src=${OROVELA_GTEST_SRC:-/usr/src/googletest}
-cache=${OROVELA_DEPS_CACHE:-/var/cache/orovela/windows-deps}
+if [ -n "${OROVELA_DEPS_CACHE:-}" ]; then
+  cache=$OROVELA_DEPS_CACHE
+elif mkdir -p /var/cache/orovela/windows-deps 2>/dev/null && [ -w /var/cache/orovela/windows-deps ]; then
+  cache=/var/cache/orovela/windows-deps
+else
+  # Not root: the user's own cache.
+  cache=${XDG_CACHE_HOME:-$HOME/.cache}/orovela/windows-deps
+fi
 jobs=${OROVELA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 tarballs=(zlib-1.3.1.tar.gz libxml2-2.13.9.tar.gz fltk-1.3.11.tar.gz matio-1.5.30.tar.gz)
