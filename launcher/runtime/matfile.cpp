@@ -161,12 +161,13 @@ matvar_t* toMatvar(const std::string& name, const Value& v) {
                            cells.empty() ? nullptr : cells.data(), 0);
     }
     case Kind::Struct: {
+      // Field names, ended by a null pointer (the form both matio 1.5.23
+      // and 1.5.30 take without a deprecation).
       std::vector<const char*> names;
       for (const auto& f : v.fields()) names.push_back(f.first.c_str());
+      names.push_back(nullptr);
       std::size_t one[2] = {1, 1};
-      matvar_t* s = Mat_VarCreateStruct(
-          name.c_str(), 2, one, names.empty() ? nullptr : names.data(),
-          static_cast<unsigned>(names.size()));
+      matvar_t* s = Mat_VarCreateStruct2(name.c_str(), 2, one, names.data());
       for (const auto& f : v.fields()) {
         Mat_VarSetStructFieldByName(s, f.first.c_str(), 0,
                                     toMatvar(f.first, f.second));
@@ -224,8 +225,11 @@ class ScratchMatFile {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
     if (ec) dir = ".";
+    // The runtime's names are UTF-8 (paths.h); string() would give the
+    // ANSI code page on Windows.
+    const std::u8string near = (dir / "helpboot-load.mat").u8string();
     std::string why;
-    path_ = sys::createTempBeside((dir / "helpboot-load.mat").string(), why);
+    path_ = sys::createTempBeside(std::string(near.begin(), near.end()), why);
     if (path_.empty()) throw LoadFailure{"no scratch file for it: " + why};
     std::FILE* f = sys::openFile(path_, "wb");
     bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
