@@ -1,10 +1,5 @@
 // The SOAP client against the project's real calculation server on
 // loopback, in every binding style and failure mode it offers.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,9 +21,7 @@ testing::CalcServer* server = nullptr;
 class ServerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    // The server is on loopback: no proxy from the environment applies.
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    testing::bypassProxyForLoopback();
     server = new testing::CalcServer(OROVELA_SYSTEM_PYTHON,
                                      CALC_SERVER_SCRIPT);
   }
@@ -41,28 +34,13 @@ class ServerEnvironment : public ::testing::Environment {
 const auto* const kEnv =
     ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
 
-// A loopback port on which nothing listens.
-int closedPort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
+int closedPort() { return testing::closedLoopbackPort(); }
 
 std::string fetch(const std::string& url) {
-  return makeCurlTransport()->get(url, 10000, 1 << 24);
+  return makeHttpTransport()->get(url, 10000, 1 << 24);
 }
 
-std::string privateDir() {
-  std::string tmpl = ::testing::TempDir() + "soap_e2e_XXXXXX";
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-  return tmpl;
-}
+std::string privateDir() { return testing::privateDirectory(); }
 
 // The tls call: header1, header2, inVector1, inVector2 and six outs.
 struct TlsCall {
@@ -399,7 +377,7 @@ TEST(LocationTest, QuotedFilePath) {
 TEST(LimitTest, OversizedReplyIsRefused) {
   ClientLimits limits;
   limits.maxResponseBytes = 4096;
-  auto c = createClientWithTransport(makeCurlTransport(), limits);
+  auto c = createClientWithTransport(makeHttpTransport(), limits);
   c->mssoapinit(server->wsdlUrl("rpc-encoded", "normal"));
   TlsCall t;
   t.args[2] = std::vector<double>(2000, 1.0);
