@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR: the sweeptri benchmark. On the same points (10^4, 10^5
-# and 10^6 uniform random points, and 10^6 points on jittered survey
-# lines):
+# and 10^6 uniform random points, 10^6 points on jittered survey lines, and
+# 10^6 points on straight rotated profile lines at map coordinates, the
+# case whose rows the exact check has to mend):
 #   - in one Octave session, the built sweeptri.mex against Octave's own
 #     delaunay (best of 3 runs; delaunay runs once at 10^6 points);
 #   - on the embedded host, sweeptri against CGAL's Delaunay_triangulation_2
@@ -22,7 +23,7 @@ done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-sets="uniform:10000 uniform:100000 uniform:1000000 survey:1000000"
+sets="uniform:10000 uniform:100000 uniform:1000000 survey:1000000 profiles:100000 profiles:1000000"
 for s in $sets; do
   "$bench" generate "${s%%:*}" "${s##*:}" "$tmp/${s%%:*}-${s##*:}.bin"
 done
@@ -74,10 +75,11 @@ for (kind, n), (t_rows, d_rows, ts, td) in octave.items():
     print(f"{kind:8} {n:8}  {ts:8.4f}  {td:8.4f}  {td / ts:5.1f} | {s_t:8.4f}  {s_mem:6.1f}  {c_t:8.4f}  {c_mem:6.1f}  {c_t / s_t:5.2f}")
     if t_rows != d_rows or s_tri != c_tri:
         print(f"         rows: sweeptri {t_rows}, delaunay {d_rows}, CGAL faces {c_tri}")
-a, b = octave.get(("uniform", 100000)), octave.get(("uniform", 1000000))
-ha, hb = host.get(("uniform", 100000, "sweeptri")), host.get(("uniform", 1000000, "sweeptri"))
-if a and b and ha and hb:
-    print(f"growth 10^5 -> 10^6 uniform: Octave {b[2] / a[2]:.1f}x, embedded host {hb[1] / ha[1]:.1f}x (n log n: 12x)")
+for kind in ("uniform", "profiles"):
+    a, b = octave.get((kind, 100000)), octave.get((kind, 1000000))
+    ha, hb = host.get((kind, 100000, "sweeptri")), host.get((kind, 1000000, "sweeptri"))
+    if a and b and ha and hb:
+        print(f"growth 10^5 -> 10^6 {kind}: Octave {b[2] / a[2]:.1f}x, embedded host {hb[1] / ha[1]:.1f}x (n log n: 12x)")
 wall, kib = open(sys.argv[3]).read().split()
 print(f"sweeptri-points --binary, 10^6 uniform points: {float(wall):.2f} s wall, {int(kib) / 1024:.0f} MiB peak resident")
 PY

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "mex_host.h"
+#include "testing/delaunay_check.h"
 
 namespace {
 
@@ -237,16 +238,14 @@ TEST(SweeptriOracle, HardSetsStayDelaunayAndInEventOrder) {
 
 }  // namespace
 
-// Below about 1e-5 of the point spacing the floating-point decisions of the
-// sweep no longer hold (rows go missing, a few are not Delaunay); the call
-// must still end normally with rows that name existing points.
-TEST(SweeptriOracle, NearlyCollinearLinesStayHarmless) {
+// Below about 1e-5 of the point spacing the sweep's own floating-point
+// decisions no longer hold (it misses rows, a few are not Delaunay); the
+// exact check mends them, so the result is still exactly Delaunay.
+TEST(SweeptriOracle, NearlyCollinearLinesAreExactlyDelaunay) {
   for (const PointSet& p : {surveyLines(40, 500, 0.0, 1e-6, 15), surveyLines(40, 500, 0.0, 1e-9, 16),
                             surveyLines(40, 500, 0.3, 1e-9, 17), surveyLines(40, 500, 0.0, 0.0, 18)}) {
     const auto rows = sweeptriRows(p);
-    EXPECT_LE(rows.size(), 2 * p.size() - 2 - hullSize(p)) << p.name;
-    for (const Triple& t : rows) {
-      for (int v : t) ASSERT_TRUE(v >= 0 && v < static_cast<int>(p.size())) << p.name;
-    }
+    std::vector<sweeptri::checker::Row> checked(rows.begin(), rows.end());
+    EXPECT_EQ(sweeptri::checker::checkDelaunay(p.x, p.y, checked), "") << p.name;
   }
 }
