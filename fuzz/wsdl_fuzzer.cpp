@@ -32,34 +32,6 @@ soap::Argument sampleArgument(soap::ValueKind kind) {
   return std::string("x");
 }
 
-// Whether `name` is an XML name of ASCII letters, digits, '_', '-' and '.'
-// that does not start with a digit, '-' or '.'.
-bool isPlainXmlName(std::string_view name) {
-  if (name.empty()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    const bool letter =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
-    if (!letter && !(other && i > 0)) return false;
-  }
-  return true;
-}
-
-// The reader does not refuse yet a description whose parts or elements
-// are named by texts that are no XML names, and the request then cannot be
-// well-formed; such operations are left out of the check until it does.
-bool namesArePlain(const soap::Operation& op) {
-  if (!isPlainXmlName(op.requestElement.local)) return false;
-  for (const soap::Parameter& p : op.params) {
-    if (!isPlainXmlName(p.name)) return false;
-    if (!p.type.itemName.empty() && !isPlainXmlName(p.type.itemName)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Calls with one argument per parameter, leaving out the parameter at
 // `skip` (the return value by position) when it is set.
 void checkRequest(const soap::Operation& op, std::optional<std::size_t> skip) {
@@ -97,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const auto& [name, op] : description.operations) {
     FUZZ_CHECK(name == op.name, "operation %s filed under %s",
                op.name.c_str(), name.c_str());
-    if (!op.problem.empty() || !namesArePlain(op)) continue;
+    if (!op.problem.empty()) continue;
     checkRequest(op, std::nullopt);
     if (op.returnCandidate) checkRequest(op, op.returnCandidate);
   }

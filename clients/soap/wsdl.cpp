@@ -144,6 +144,75 @@ bool WsdlReader::messageParts(const xmlNode* op, const char* which,
   return schema_.sequenceOf(complexType, typeSchema, parts, problem, 0);
 }
 
+// The next code point of the UTF-8 text at `i`, advancing `i`; -1 for a
+// malformed sequence.
+long nextCodePoint(std::string_view s, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(s[i++]);
+  if (lead < 0x80) return lead;
+  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  if (extra == 0 || lead > 0xF4 || s.size() - i < static_cast<std::size_t>(extra))
+    return -1;
+  long c = lead & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    const auto b = static_cast<unsigned char>(s[i++]);
+    if ((b & 0xC0) != 0x80) return -1;
+    c = (c << 6) | (b & 0x3F);
+  }
+  static constexpr long kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+    return -1;
+  return c;
+}
+
+bool isNameStartChar(long c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+         (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) ||
+         (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(long c) {
+  return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
+         c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Whether `name` is an XML 1.0 name without a colon, the form an element's
+// local name takes in a namespace-aware document.
+bool isNcName(std::string_view name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size();) {
+    const bool first = i == 0;
+    const long c = nextCodePoint(name, i);
+    if (c < 0 || !(first ? isNameStartChar(c) : isNameChar(c))) return false;
+  }
+  return true;
+}
+
+// Why the request of `op` cannot be written: a name it would carry as an
+// element name is not an XML name. Empty when every such name is one.
+std::string unwritableName(const Operation& op) {
+  auto bad = [](const std::string& what, const std::string& name) {
+    return name.empty() ? what + " has no name"
+                        : what + " is named \"" + name +
+                              "\", which is not an XML name";
+  };
+  if (!isNcName(op.requestElement.local))
+    return bad("its request element", op.requestElement.local);
+  for (std::size_t i = 0; i < op.params.size(); ++i) {
+    const Parameter& p = op.params[i];
+    if (!p.in) continue;  // never written
+    if (!isNcName(p.name))
+      return bad("its parameter " + std::to_string(i + 1), p.name);
+    if (!p.type.itemName.empty() && !isNcName(p.type.itemName))
+      return bad("the item element of its parameter '" + p.name + "'",
+                 p.type.itemName);
+  }
+  return "";
+}
+
 std::vector<std::string> splitNames(const std::string& text) {
   std::vector<std::string> names;
   std::istringstream in(text);
@@ -334,9 +403,10 @@ ServiceDescription WsdlReader::read() {
     std::string name = attribute(bo, "name").value_or("");
     if (desc.operations.count(name)) continue;  // the first one is used
     auto pto = portTypeOps.find(name);
-    desc.operations.emplace(
-        name, readOperation(bo, pto == portTypeOps.end() ? nullptr : pto->second,
-                            defaultStyle));
+    Operation op = readOperation(
+        bo, pto == portTypeOps.end() ? nullptr : pto->second, defaultStyle);
+    if (op.problem.empty()) op.problem = unwritableName(op);
+    desc.operations.emplace(name, std::move(op));
   }
   return desc;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "soap/envelope.h"
+#include "soap/message_tree.h"
 #include "soap/soap_client.h"
 #include "soap/test_support.h"
 
@@ -190,6 +192,82 @@ TEST(WsdlTest, SelfReferentialTypesAreRefused) {
                                                  " is defined in terms of"),
               std::string::npos)
         << d.operations.at("op").problem;
+  }
+}
+
+// Every name the request carries as an element name must be an XML name
+// without a colon; an operation with any other is not callable, and says
+// which name. A description kept from fuzzing, whose one part has no name,
+// is the base of the rpc rows.
+TEST(WsdlTest, NamesTheRequestCannotCarryAreRefused) {
+  const std::string rpc =
+      testing::regression("wsdl/wsdl-part-without-name-malformed-request.wsdl");
+  ASSERT_NE(rpc.find("<w:part type="), std::string::npos);
+  const std::string doc = fixture("doc_literal.wsdl");
+  auto replaced = [](std::string text, const std::string& from,
+                     const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  auto part = [&](const std::string& attribute) {
+    return replaced(rpc, "<w:part type=", "<w:part " + attribute + " type=");
+  };
+  struct Case {
+    std::string text;
+    const char* op;
+    const char* problem;  // "": callable
+  } cases[] = {
+      {rpc, "op", "its parameter 1 has no name"},
+      {part("name=\"\""), "op", "its parameter 1 has no name"},
+      {part("name=\"a&lt;b\""), "op",
+       "its parameter 1 is named \"a<b\", which is not an XML name"},
+      {part("name=\"1a\""), "op",
+       "its parameter 1 is named \"1a\", which is not an XML name"},
+      {part("name=\"x:y\""), "op",
+       "its parameter 1 is named \"x:y\", which is not an XML name"},
+      {part("name=\"\xC3\xA1rea\xC2\xB7\xCE\xB1\""), "op", ""},
+      {replaced(part("name=\"a\""), "name=\"op\"", "name=\"-op\""), "-op",
+       "its request element is named \"-op\", which is not an XML name"},
+      {replaced(doc, "name=\"header1\"", "name=\"a&amp;b\""), "calc",
+       "its parameter 1 is named \"a&b\", which is not an XML name"},
+      {replaced(doc, "name=\"v\"", "name=\"v:w\""), "calc",
+       "the item element of its parameter 'grid' is named \"v:w\", which is "
+       "not an XML name"},
+      {replaced(replaced(doc, "<xs:element name=\"calc\">",
+                         "<xs:element name=\"c alc\">"),
+                "element=\"tns:calc\"", "element=\"tns:c alc\""),
+       "calc",
+       "its request element is named \"c alc\", which is not an XML name"},
+      {replaced(doc, "name=\"v\"", "name=\"\xE5\x80\xA4\""), "calc", ""},
+  };
+  for (const Case& c : cases) {
+    const ServiceDescription d = parseWsdl(c.text);
+    const Operation& op = d.operations.at(c.op);
+    EXPECT_EQ(op.problem, c.problem) << c.op;
+    std::vector<Argument> args;
+    for (const Parameter& p : op.params) {
+      if (p.type.kind == ValueKind::kText) args.emplace_back(std::string("t"));
+      else if (p.type.kind == ValueKind::kInt) args.emplace_back(std::int32_t{1});
+      else if (p.type.kind == ValueKind::kDoubleArray)
+        args.emplace_back(std::vector<double>{1, 2});
+      else args.emplace_back(0.5);
+    }
+    std::vector<Argument*> refs;
+    for (Argument& a : args) refs.push_back(&a);
+    if (*c.problem) {
+      try {
+        planCall(op, refs);
+        ADD_FAILURE() << c.problem;
+      } catch (const SoapError& e) {
+        EXPECT_EQ(std::string(e.what()), "the operation \"" + std::string(c.op) +
+                                             "\" cannot be called: " + c.problem);
+      }
+      continue;
+    }
+    const std::string request = buildRequest(planCall(op, refs));
+    EXPECT_NO_THROW(MessageTree::parseGeneral(request, "request")) << request;
   }
 }
 
