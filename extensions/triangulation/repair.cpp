@@ -314,10 +314,10 @@ bool rebuild(Mesh& mesh, const PointsView& points, const std::int32_t* order, st
 
 }  // namespace
 
-std::int64_t repairRows(const PointsView& points, const std::int32_t* order, RowVerdict verdict,
-                        double* rows, std::int64_t capacity, std::int64_t count,
+std::int64_t repairRows(const PointsView& points, const std::int32_t* order, bool suited,
+                        RowVerdict verdict, double* rows, std::int64_t capacity, std::int64_t count,
                         std::int32_t* neighbours, const EdgeStack& suspects) {
-  const Hull hull = hullOf(points, order);
+  const Hull hull = hullOf(points, order, suited);
   if (hull.flat) return 0;
   Mesh mesh;
   mesh.x = points.x;

@@ -75,7 +75,7 @@ std::vector<checker::Row> repaired(const Points& p, RowVerdict verdict,
     for (std::size_t r = 0; r < given.size(); ++r) {
       for (int c = 0; c < 3; ++c) pushEdge(suspects, static_cast<std::int64_t>(r), c);
     }
-    const std::int64_t k = repairRows(PointsView{p.x.data(), p.y.data(), n}, order.data(), verdict,
+    const std::int64_t k = repairRows(PointsView{p.x.data(), p.y.data(), n}, order.data(), false, verdict,
                                       rows.data(), capacity, static_cast<std::int64_t>(given.size()),
                                       neighbours.data(), suspects);
     for (std::int64_t r = 0; r < k; ++r) {

@@ -6,24 +6,66 @@
 #include "exact_predicates.h"
 
 namespace sweeptri {
+
 namespace {
 
-int orient(const SweepState& state, const PointRecord* a, const PointRecord* b,
-           const PointRecord* c) {
-  if (state.suitsFilter) return orient2dSuited(a->x, a->y, b->x, b->y, c->x, c->y);
-  return orient2d(a->x, a->y, b->x, b->y, c->x, c->y);
+// An axis-parallel box whose inside lies strictly inside the hull, from
+// the four extreme points: its corners are tested inside the quadrilateral
+// they span. Points strictly inside the box cannot be on the hull, so the
+// chains need not see them. Empty (lo > hi) when no such box is found.
+struct InnerBox {
+  double xLo = 1, xHi = 0, yLo = 1, yHi = 0;
+  bool holds(double x, double y) const { return x > xLo && x < xHi && y > yLo && y < yHi; }
+};
+
+InnerBox innerBox(const PointsView& points, const std::int32_t* order) {
+  const double* x = points.x;
+  const double* y = points.y;
+  std::int32_t left = order[0], right = order[0], bottom = order[0], top = order[0];
+  for (std::int64_t i = 1; i < points.count; ++i) {
+    const std::int32_t p = order[i];
+    if (x[p] < x[left]) left = p;
+    if (x[p] > x[right]) right = p;
+    if (y[p] < y[bottom]) bottom = p;
+    if (y[p] > y[top]) top = p;
+  }
+  const std::int32_t quad[4] = {bottom, right, top, left};  // counterclockwise
+  const double cx = (x[left] + x[right]) / 2, cy = (y[bottom] + y[top]) / 2;
+  for (double share = 0.5; share > 0.01; share /= 2) {
+    InnerBox box{cx - share * (cx - x[left]), cx + share * (x[right] - cx),
+                 cy - share * (cy - y[bottom]), cy + share * (y[top] - cy)};
+    bool inside = box.xLo < box.xHi && box.yLo < box.yHi;
+    for (int corner = 0; corner < 4 && inside; ++corner) {
+      const double px = corner % 2 == 0 ? box.xLo : box.xHi;
+      const double py = corner / 2 == 0 ? box.yLo : box.yHi;
+      for (int k = 0; k < 4 && inside; ++k) {
+        const std::int32_t a = quad[k], b = quad[(k + 1) % 4];
+        inside = orient2d(x[a], y[a], x[b], y[b], px, py) > 0;
+      }
+    }
+    if (inside) return box;
+  }
+  return {};
 }
 
 }  // namespace
 
-Hull hullOf(const PointsView& points, const std::int32_t* order) {
+Hull hullOf(const PointsView& points, const std::int32_t* order, bool suited) {
   Hull hull;
-  const std::int64_t count = points.count;
+  const std::int64_t all = points.count;
   const double* x = points.x;
   const double* y = points.y;
-  const auto orient = [x, y](std::int32_t a, std::int32_t b, std::int32_t c) {
-    return orient2d(x[a], y[a], x[b], y[b], x[c], y[c]);
+  const auto orient = [x, y, suited](std::int32_t a, std::int32_t b, std::int32_t c) {
+    return suited ? orient2dSuited(x[a], y[a], x[b], y[b], x[c], y[c])
+                  : orient2d(x[a], y[a], x[b], y[b], x[c], y[c]);
   };
+  // The points that may be on the hull, in site order.
+  auto* candidates = static_cast<std::int32_t*>(mxCalloc(static_cast<mwSize>(all + 1), sizeof(std::int32_t)));
+  const InnerBox box = all > 64 ? innerBox(points, order) : InnerBox{};
+  std::int64_t count = 0;
+  for (std::int64_t i = 0; i < all; ++i) {
+    if (!box.holds(x[order[i]], y[order[i]])) candidates[count++] = order[i];
+  }
   // Monotone chains in site order, up the right side and back down the
   // left; a chain drops its last point only on a strict right turn, so
   // points inside hull edges stay. The chains meet at the first and the
@@ -32,13 +74,13 @@ Hull hullOf(const PointsView& points, const std::int32_t* order) {
       mxCalloc(static_cast<mwSize>(2 * count + 2), sizeof(std::int32_t)));
   std::int64_t k = 0;
   for (std::int64_t i = 0; i < count; ++i) {
-    while (k >= 2 && orient(chain[k - 2], chain[k - 1], order[i]) < 0) --k;
-    chain[k++] = order[i];
+    while (k >= 2 && orient(chain[k - 2], chain[k - 1], candidates[i]) < 0) --k;
+    chain[k++] = candidates[i];
   }
   const std::int64_t lower = k + 1;
   for (std::int64_t i = count - 2; i >= 0; --i) {
-    while (k >= lower && orient(chain[k - 2], chain[k - 1], order[i]) < 0) --k;
-    chain[k++] = order[i];
+    while (k >= lower && orient(chain[k - 2], chain[k - 1], candidates[i]) < 0) --k;
+    chain[k++] = candidates[i];
   }
   if (count > 1) --k;  // the first point closes the chain
   bool turns = false;
@@ -49,64 +91,6 @@ Hull hullOf(const PointsView& points, const std::int32_t* order) {
   hull.count = turns ? k : 0;
   hull.points = chain;
   return hull;
-}
-
-void checkRow(SweepState& state, const PointRecord* s1, const PointRecord* s2,
-              const PointRecord* s3) {
-  if (!state.rowCheck || state.checkFailed) return;
-  if (orient(state, s1, s2, s3) >= 0) state.checkFailed = true;
-}
-
-void noteRowEdge(SweepState& state, EdgeRecord* e, PointRecord* const rowSites[3],
-                 std::int32_t row, std::int32_t corner) {
-  if (!state.rowCheck || state.checkFailed) return;
-  PointRecord* u = e->sites[0];
-  PointRecord* v = e->sites[1];
-  PointRecord* next = rowSites[(corner + 1) % 3];
-  PointRecord* last = rowSites[(corner + 2) % 3];
-  // In a clockwise row each corner lies right of the directed edge from the
-  // corner after it to the one after that.
-  int side;
-  if (u == next && v == last) {
-    side = -1;
-  } else if (u == last && v == next) {
-    side = 1;
-  } else {
-    state.checkFailed = true;
-    return;
-  }
-  PointRecord* far = rowSites[corner];
-  if (e->endpoints[0] == nullptr && e->endpoints[1] == nullptr) {
-    retain(far);
-    e->opposite = far;
-    e->row = row;
-    e->corner = corner | (side < 0 ? 4 : 0);
-    return;
-  }
-  const std::int32_t firstRow = e->row;
-  const std::int32_t firstCorner = e->corner & 3;
-  const int firstSide = (e->corner & 4) != 0 ? -1 : 1;
-  PointRecord* firstFar = e->opposite;
-  if (firstSide != -side || firstRow == row) {
-    state.checkFailed = true;
-  } else {
-    // A slot written twice shows after the sweep, as fewer filled slots
-    // than twice the pairs (judgeRows); testing it here would wait for the
-    // earlier row's slot to come from memory.
-    state.rowNeighbours[3 * static_cast<std::int64_t>(firstRow) + firstCorner] = row + 1;
-    state.rowNeighbours[3 * static_cast<std::int64_t>(row) + corner] = firstRow + 1;
-    ++state.pairedEdges;
-    // far lies strictly inside the circle through u, v, firstFar when the
-    // in-circle sign agrees with the orientation of u, v, firstFar.
-    const int inside =
-        state.suitsFilter
-            ? incircleSuited(u->x, u->y, v->x, v->y, firstFar->x, firstFar->y, far->x, far->y)
-            : incircle(u->x, u->y, v->x, v->y, firstFar->x, firstFar->y, far->x, far->y);
-    if (inside * firstSide > 0) {
-      pushEdge(state.suspects, row, corner);
-    }
-  }
-  release(state, firstFar);
 }
 
 namespace {

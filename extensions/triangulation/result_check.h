@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+#include "exact_predicates.h"
 #include "triangulation.h"
 
 namespace sweeptri {
@@ -45,19 +46,79 @@ struct Hull {
 };
 
 // The hull, from the input positions of the points in site order (ascending
-// y, then x), with exact orientation tests. Memory from mxCalloc.
-Hull hullOf(const PointsView& points, const std::int32_t* order);
+// y, then x), with exact orientation tests; suited when the points suit the
+// tests' filter (exact_predicates.h). Memory from mxCalloc.
+Hull hullOf(const PointsView& points, const std::int32_t* order, bool suited);
+
+// Orientation of three sites of the sweep.
+inline int orientSites(const SweepState& state, const PointRecord* a, const PointRecord* b,
+                       const PointRecord* c) {
+  if (state.suitsFilter) return orient2dSuited(a->x, a->y, b->x, b->y, c->x, c->y);
+  return orient2d(a->x, a->y, b->x, b->y, c->x, c->y);
+}
 
 // Tests a row as the sweep writes it.
-void checkRow(SweepState& state, const PointRecord* s1, const PointRecord* s2,
-              const PointRecord* s3);
+inline void checkRow(SweepState& state, const PointRecord* s1, const PointRecord* s2,
+                     const PointRecord* s3) {
+  if (!state.rowCheck || state.checkFailed) return;
+  if (orientSites(state, s1, s2, s3) >= 0) state.checkFailed = true;
+}
 
 // Records that row `row` (its sites in rowSites, in column order) has the
 // edge e opposite its corner `corner`; at the second such row of e, pairs
 // the two rows and tests the edge. Called before the endpoint of e is set
 // for that row.
-void noteRowEdge(SweepState& state, EdgeRecord* e, PointRecord* const rowSites[3],
-                 std::int32_t row, std::int32_t corner);
+inline void noteRowEdge(SweepState& state, EdgeRecord* e, PointRecord* const rowSites[3],
+                        std::int32_t row, std::int32_t corner) {
+  if (!state.rowCheck || state.checkFailed) return;
+  PointRecord* u = e->sites[0];
+  PointRecord* v = e->sites[1];
+  PointRecord* next = rowSites[(corner + 1) % 3];
+  PointRecord* last = rowSites[(corner + 2) % 3];
+  // In a clockwise row each corner lies right of the directed edge from the
+  // corner after it to the one after that.
+  int side;
+  if (u == next && v == last) {
+    side = -1;
+  } else if (u == last && v == next) {
+    side = 1;
+  } else {
+    state.checkFailed = true;
+    return;
+  }
+  PointRecord* far = rowSites[corner];
+  if (e->endpoints[0] == nullptr && e->endpoints[1] == nullptr) {
+    retain(far);
+    e->opposite = far;
+    e->row = row;
+    e->corner = corner | (side < 0 ? 4 : 0);
+    return;
+  }
+  const std::int32_t firstRow = e->row;
+  const std::int32_t firstCorner = e->corner & 3;
+  const int firstSide = (e->corner & 4) != 0 ? -1 : 1;
+  PointRecord* firstFar = e->opposite;
+  if (firstSide != -side || firstRow == row) {
+    state.checkFailed = true;
+  } else {
+    // A slot written twice shows after the sweep, as fewer filled slots
+    // than twice the pairs (judgeRows); testing it here would wait for the
+    // earlier row's slot to come from memory.
+    state.rowNeighbours[3 * static_cast<std::int64_t>(firstRow) + firstCorner] = row + 1;
+    state.rowNeighbours[3 * static_cast<std::int64_t>(row) + corner] = firstRow + 1;
+    ++state.pairedEdges;
+    // far lies strictly inside the circle through u, v, firstFar when the
+    // in-circle sign agrees with the orientation of u, v, firstFar.
+    const int inside =
+        state.suitsFilter
+            ? incircleSuited(u->x, u->y, v->x, v->y, firstFar->x, firstFar->y, far->x, far->y)
+            : incircle(u->x, u->y, v->x, v->y, firstFar->x, firstFar->y, far->x, far->y);
+    if (inside * firstSide > 0) {
+      pushEdge(state.suspects, row, corner);
+    }
+  }
+  release(state, firstFar);
+}
 
 // What the rows written (rows, column stride triangleCapacity) need:
 // nothing (they passed every test), a local repair (every row clockwise
@@ -69,12 +130,13 @@ RowVerdict judgeRows(const SweepState& state, const PointsView& points, const do
 
 // Makes the rows (column stride capacity, count rows) a Delaunay
 // triangulation of the points decided by exact predicates, and returns the
-// number of rows. order holds the input positions in site order. With
+// number of rows. order holds the input positions in site order; suited
+// tells that the points suit the exact tests' filter. With
 // kRepair, neighbours holds the sweep's pairing of the row edges
 // (SweepState::rowNeighbours) and suspects its edges that are not locally
 // Delaunay; with kRebuild neither is read. See repair.cpp for the order of
 // the rows.
-std::int64_t repairRows(const PointsView& points, const std::int32_t* order, RowVerdict verdict,
+std::int64_t repairRows(const PointsView& points, const std::int32_t* order, bool suited, RowVerdict verdict,
                         double* rows, std::int64_t capacity, std::int64_t count,
                         std::int32_t* neighbours, const EdgeStack& suspects);
 

@@ -144,6 +144,7 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
   }
 
+  const bool givenSuitFilter = suitsFilter(largest, smallest);
   // The site order, for a repair of the rows: the sweep reuses the table.
   auto* order = static_cast<std::int32_t*>(mxCalloc(static_cast<mwSize>(n), sizeof(std::int32_t)));
   for (std::int64_t i = 0; i < count; ++i) order[i] = state.sites[i].index;
@@ -203,7 +204,7 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const RowVerdict verdict = judgeRows(state, PointsView{xs, ys, count}, rows);
   if (verdict != RowVerdict::kExact) {
     state.triangleCount =
-        repairRows(PointsView{xs, ys, count}, order, verdict, rows, state.triangleCapacity,
+        repairRows(PointsView{xs, ys, count}, order, givenSuitFilter, verdict, rows, state.triangleCapacity,
                    state.triangleCount, state.rowNeighbours, state.suspects);
   }
 
