@@ -16,6 +16,8 @@
 #ifndef OROVELA_EXTENSIONS_TRIANGULATION_EXACT_PREDICATES_H_
 #define OROVELA_EXTENSIONS_TRIANGULATION_EXACT_PREDICATES_H_
 
+#include <algorithm>
+
 namespace sweeptri {
 
 // +1 when c lies left of the directed line a -> b (a, b, c counterclockwise
@@ -75,6 +77,16 @@ inline int incircleSuited(double ax, double ay, double bx, double by, double cx,
   const double det =
       alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
   auto magnitude = [](double v) { return v < 0 ? -v : v; };
+  // First a looser bound that is quicker to get: with m the largest
+  // difference, the monomials add up to at most 12 m^4 (1 + 4u), and
+  // 150 u m^4 exceeds 11 u times that even after its own three roundings.
+  const double m = std::max(std::max(std::max(magnitude(adx), magnitude(ady)),
+                                     std::max(magnitude(bdx), magnitude(bdy))),
+                            std::max(magnitude(cdx), magnitude(cdy)));
+  const double m2 = m * m;
+  const double quickBound = 0x1p-53 * 150 * (m2 * m2);
+  if (det > quickBound) return 1;
+  if (-det > quickBound) return -1;
   const double permanent = alift * (magnitude(bdxcdy) + magnitude(cdxbdy)) +
                            blift * (magnitude(cdxady) + magnitude(adxcdy)) +
                            clift * (magnitude(adxbdy) + magnitude(bdxady));
