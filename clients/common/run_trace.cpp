@@ -7,10 +7,12 @@
 #include <random>
 #include <system_error>
 
+#include "soap/url_credentials.h"
+
 namespace remcalc {
 namespace {
 
-constexpr std::string_view kRemoved = "<removed>";
+constexpr std::string_view kRemoved = soap::kRemovedCredentials;
 
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -87,30 +89,7 @@ std::string withoutCredentials(std::string_view text) {
       }
     }
     if (secret) continue;
-    // The user information of each URL: what lies between "://" and the
-    // last '@' of the authority.
-    std::size_t at = 0;
-    while (true) {
-      const std::size_t scheme = line.find("://", at);
-      if (scheme == std::string_view::npos) break;
-      const std::size_t authority = scheme + 3;
-      std::size_t end = authority;
-      while (end < line.size() &&
-             std::string_view("/?#\"' \t\r\n<>").find(line[end]) ==
-                 std::string_view::npos)
-        ++end;
-      const std::size_t userEnd =
-          line.substr(authority, end - authority).rfind('@');
-      out.append(line.substr(at, authority - at));
-      if (userEnd != std::string_view::npos) {
-        out += kRemoved;
-        out.append(line.substr(authority + userEnd, end - authority - userEnd));
-      } else {
-        out.append(line.substr(authority, end - authority));
-      }
-      at = end;
-    }
-    out.append(line.substr(at));
+    out += soap::withoutUrlCredentials(line);
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include "soap/envelope.h"
 #include "soap/http_transport.h"
 #include "soap/tracing_transport.h"
+#include "soap/url_credentials.h"
 #include "soap/wsdl.h"
 
 namespace soap {
@@ -86,8 +87,12 @@ class SoapClientImpl final : public SoapClient {
       description_ = parseWsdl(text);
       loadError_.clear();
     } catch (const SoapError& e) {
-      loadError_ = "Cannot load the service description \"" + location +
-                   "\": " + e.what();
+      // Error texts reach the user (the host shows them): a user name and
+      // password in the location, or in a URL the transport names, are not
+      // shown.
+      loadError_ = withoutUrlCredentials(
+          "Cannot load the service description \"" + location + "\": " +
+          e.what());
       throw SoapError(loadError_);
     }
   }
@@ -106,7 +111,8 @@ class SoapClientImpl final : public SoapClient {
     try {
       return callOrThrow(method, args);
     } catch (const SoapError& e) {
-      throw SoapError(capitalised(e.what()));
+      // The endpoint may carry credentials, as the location may.
+      throw SoapError(withoutUrlCredentials(capitalised(e.what())));
     } catch (const std::bad_alloc&) {
       throw SoapError("Not enough memory for the call to \"" + method + "\"");
     }

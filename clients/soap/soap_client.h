@@ -10,8 +10,10 @@
 // All texts crossing this interface are UTF-8. Every failure is reported by
 // throwing SoapError, whose what() is a description a person can act on
 // (server unreachable, HTTP status, time-out, SOAP fault, malformed reply,
-// unknown operation, ...). After a failed call() the fault properties
-// describe the failure (empty where the failure was not a SOAP fault).
+// unknown operation, ...); a URL in it is shown without its user name and
+// password ("http://<removed>@host/..."), though the exchange itself uses
+// them. After a failed call() the fault properties describe the failure
+// (empty where the failure was not a SOAP fault).
 //
 // Not thread-safe: one client serves one thread.
 #ifndef OROVELA_CLIENTS_SOAP_SOAP_CLIENT_H_

@@ -13,6 +13,8 @@ namespace {
 
 struct Scripted {
   HttpResponse reply;
+  std::string description = testing::fixture("rpc_literal.wsdl");
+  std::string getError;  // thrown by get() when set
   std::string lastUrl, lastAction, lastBody, lastGet;
   std::int32_t lastTimeout = -1;
 };
@@ -31,7 +33,8 @@ class ScriptedTransport final : public HttpTransport {
   }
   std::string get(const std::string& url, std::int32_t, std::size_t) override {
     s_->lastGet = url;
-    return testing::fixture("rpc_literal.wsdl");
+    if (!s_->getError.empty()) throw SoapError(s_->getError);
+    return s_->description;
   }
 
  private:
@@ -144,6 +147,54 @@ TEST(SoapClientTest, TracedExchangesKeepTheirOutcome) {
               std::string::npos) << log.seen;
     EXPECT_NE(log.seen.find(std::string("reply 200 ") + kSumReply), std::string::npos);
   }
+}
+
+// The host shows error texts to the user: a user name and password in the
+// description's location, in its endpoint, or in a URL the transport names
+// are left out of them, but are still what the exchange uses.
+TEST(SoapClientTest, ErrorTextsShowNoCredentials) {
+  Scripted s;
+  s.getError = "cannot reach the server at http://ana:s3cr%40t@calc.example/d: "
+               "Could not resolve host: calc.example";
+  auto c = createClientWithTransport(std::make_unique<ScriptedTransport>(&s));
+  const std::string shown =
+      "Cannot load the service description \"http://<removed>@calc.example/d\": "
+      "cannot reach the server at http://<removed>@calc.example/d: Could not "
+      "resolve host: calc.example";
+  try {
+    c->mssoapinit("http://ana:s3cr%40t@calc.example/d");
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_EQ(e.what(), shown);
+  }
+  EXPECT_EQ(s.lastGet, "http://ana:s3cr%40t@calc.example/d");
+  Argument values = std::vector<double>{1};
+  try {
+    c->call("sum", {&values});
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_EQ(e.what(), "No service description is loaded. " + shown);
+  }
+
+  s.getError.clear();
+  const std::string endpoint = "http://127.0.0.1:9/soap11";
+  const std::size_t at = s.description.find(endpoint);
+  ASSERT_NE(at, std::string::npos);
+  s.description.replace(at, endpoint.size(), "http://ana:pw@127.0.0.1:9/soap11");
+  s.reply.status = 500;
+  s.reply.reason = "Internal Server Error";
+  s.reply.body = "not a fault";
+  c->mssoapinit("http://calc.example/d");
+  Argument total = 0.0;
+  try {
+    c->call("sum", {&values, &total});
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "The server at http://<removed>@127.0.0.1:9/soap11 answered HTTP "
+              "500 Internal Server Error without a SOAP fault");
+  }
+  EXPECT_EQ(s.lastUrl, "http://ana:pw@127.0.0.1:9/soap11");
 }
 
 TEST(SoapClientTest, CallWithoutDescription) {
