@@ -435,6 +435,10 @@ class Outcomes(ServerTestCase):
         cases = {
             "unreachable": {"location": [
                 "http://127.0.0.1:%d/wsdl/rpc-encoded/normal" % closed_port()]},
+            # The report shows the location without its password.
+            "unreachable with credentials": {"location": [
+                "http://usuario:clave-secreta@127.0.0.1:%d/wsdl/rpc-encoded/"
+                "normal" % closed_port()]},
             "no command line": {"location": []},
             "http500": {"mode": "http500"}, "not-xml": {"mode": "not-xml"},
             "truncated": {"mode": "truncated"},
@@ -447,6 +451,7 @@ class Outcomes(ServerTestCase):
                 self.assertTrue(lines[0].startswith(FAULT_HEAD), lines[0])
                 self.assertTrue(lines[0].endswith(
                     " faultcode= faultstring= faultactor= detail="), lines[0])
+                self.assertNotIn("clave-secreta", lines[0])
 
     def test_reply_texts(self):
         ok = ["1", "1", " 5 ", "0", "0"]
