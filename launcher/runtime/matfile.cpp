@@ -251,19 +251,23 @@ class ScratchMatFile {
 Variables readChecked(std::string_view bytes,
                       const std::vector<std::string>& names) {
   // Checked whole before matio sees it; a MAT 5 file is given to matio in
-  // its plain form. MAT 7.3 (HDF5) is left to the HDF5 library's checks.
+  // its plain form. A MAT 7.3 file is an HDF5 file whose sizes nothing here
+  // can check before matio allocates by them (one changed byte asks for
+  // tens of gigabytes), so it is refused; the host writes MAT 5.
   const detail::MatFormat format = detail::sniffMatFormat(bytes);
+  if (format == detail::MatFormat::Mat73) {
+    throw LoadFailure{"it is a MAT 7.3 (HDF5) file, which is not read"};
+  }
   std::string image;
   std::string why;
-  mat_ft expected = MAT_FT_MAT73;
+  mat_ft expected = MAT_FT_MAT4;
   if (format == detail::MatFormat::Mat5) {
     if (!detail::canonicalMat5(bytes, image, why)) throw LoadFailure{why};
     bytes = image;
     expected = MAT_FT_MAT5;
-  } else if (format == detail::MatFormat::Mat4) {
+  } else {
     why = detail::checkMat4(bytes);
     if (!why.empty()) throw LoadFailure{why};
-    expected = MAT_FT_MAT4;
   }
   ScratchMatFile scratch(bytes);
   MatFile mat(Mat_Open(scratch.path().c_str(), MAT_ACC_RDONLY));
@@ -287,17 +291,6 @@ Variables readChecked(std::string_view bytes,
     out.emplace_back(n, detail::toValue(var.get()));
   }
   return out;
-}
-
-// The format a file's header announces (only its first 128 bytes are read).
-detail::MatFormat formatOnDisk(const std::string& file) {
-  char head[128];
-  std::size_t got = 0;
-  if (std::FILE* f = sys::openFile(file, "rb")) {
-    got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-  }
-  return detail::sniffMatFormat(std::string_view(head, got));
 }
 
 }  // namespace
@@ -340,12 +333,9 @@ void save(std::string_view name, const Variables& variables,
   }
   std::string file = detail::matFileName(name);
 
-  // The version of the file being replaced, when it is one matio reads;
-  // MAT 4 cannot hold texts as UTF-16 nor structures, so it becomes MAT 5.
-  mat_ft version = MAT_FT_MAT5;
-  if (sys::exists(file) && formatOnDisk(file) == detail::MatFormat::Mat73) {
-    version = MAT_FT_MAT73;
-  }
+  // Always MAT 5: MAT 4 cannot hold texts as UTF-16 nor structures, and
+  // load() does not read MAT 7.3.
+  const mat_ft version = MAT_FT_MAT5;
 
   // Written beside the target, then renamed over it: the old file stays
   // whole until the new one is complete.

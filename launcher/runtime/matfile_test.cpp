@@ -210,7 +210,7 @@ TEST(MatFile, HostFieldsOfEveryClassPassThroughBitForBit) {
   EXPECT_EQ(out, "done");
 }
 
-TEST(MatFile, SaveKeepsTheVersionOfTheFileItReplaces) {
+TEST(MatFile, Mat73FilesAreRefusedAndReplacedByMat5) {
   ScratchDir dir;
   mat_t* m = Mat_CreateVer("v73.mat", nullptr, MAT_FT_MAT73);
   ASSERT_NE(m, nullptr);
@@ -220,13 +220,36 @@ TEST(MatFile, SaveKeepsTheVersionOfTheFileItReplaces) {
   Mat_VarWrite(m, var, MAT_COMPRESSION_NONE);
   Mat_VarFree(var);
   Mat_Close(m);
-
+  // HDF5's sizes cannot be checked before matio allocates by them.
+  try {
+    load("v73", {});
+    ADD_FAILURE() << "a MAT 7.3 file loaded";
+  } catch (const RuntimeError& e) {
+    EXPECT_STREQ(e.what(), "Unable to read file v73.mat: it is a MAT 7.3 "
+                           "(HDF5) file, which is not read.");
+  }
   save("v73", {{"TEXTOS", sampleStruct()}});
-  mat_t* back = Mat_Open("v73.mat", MAT_ACC_RDONLY);
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ(Mat_GetVersion(back), MAT_FT_MAT73);
-  Mat_Close(back);
+  EXPECT_EQ(readBytes("v73.mat").substr(0, 10), "MATLAB 5.0");
   EXPECT_EQ(load("v73", {"TEXTOS"})[0].second, sampleStruct());
+}
+
+TEST(MatFile, Mat4FilesAreRead) {
+  ScratchDir dir;
+  ASSERT_EQ(octave("x = [1 2; 3 4.5]; t = 'abc'; save('-v4', 'v4.mat', 'x', 't');"
+                   "printf('ok');"),
+            "ok");
+  Variables v = load("v4", {});
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0].second, Value::matrix(2, 2, {1, 3, 2, 4.5}));
+  // matio gives the text as 8-bit characters: carried as they are.
+  EXPECT_EQ(v[1].second.kind(), Kind::Foreign);
+  save("again", v);
+  ASSERT_EQ(load("again", {}).size(), 2u);
+  EXPECT_EQ(octave("load('again.mat'); printf('%s %g', t, x(2, 2));"), "abc 4.5");
+  // Cut inside its data, it is a load error.
+  std::string bytes = readBytes("v4.mat");
+  testing::writeBytes("cut.mat", bytes.substr(0, bytes.size() - 3));
+  EXPECT_THROW(load("cut", {}), RuntimeError);
 }
 
 TEST(MatFile, ReplacementIsAtomicAndLeavesNoTemporaryFile) {

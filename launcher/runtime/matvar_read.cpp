@@ -36,6 +36,19 @@ bool isUtf8(std::string_view s) {
   return detail::utf8ToUtf16(s, units);
 }
 
+bool isUtf16(const std::uint16_t* u, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    bool high = u[i] >= 0xD800 && u[i] <= 0xDBFF;
+    bool low = u[i] >= 0xDC00 && u[i] <= 0xDFFF;
+    if (high && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (high || low) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string whyUnsound(const matvar_t* v, int depth) {
   if (!v) return "it cannot be read";
   if (depth > 64) return "arrays nest too deep";
@@ -115,6 +128,15 @@ std::string whyUnsound(const matvar_t* v, int depth) {
         const auto* z = static_cast<const mat_complex_split_t*>(v->data);
         if (!z->Re || !z->Im) return "its data do not match its dimensions";
       }
+      if (v->class_type == MAT_C_CHAR) {
+        switch (v->data_type) {
+          case MAT_T_UINT16: case MAT_T_UTF16: case MAT_T_INT16:
+          case MAT_T_UINT8: case MAT_T_INT8: case MAT_T_UTF8:
+            break;
+          default:  // saved, it could not be read back
+            return "its characters cannot be read";
+        }
+      }
       return "";
     }
     default:
@@ -160,17 +182,10 @@ Value textOf(const matvar_t* v, std::size_t n) {
     case MAT_T_UINT16:
     case MAT_T_UTF16: {
       const std::uint16_t* u = static_cast<const std::uint16_t*>(v->data);
-      for (std::size_t i = 0; i < n; ++i) {
-        bool high = u[i] >= 0xD800 && u[i] <= 0xDBFF;
-        bool low = u[i] >= 0xDC00 && u[i] <= 0xDFFF;
-        if (high && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-          ++i;
-        } else if (high || low) {
-          return foreignCopy(v);
-        }
-      }
+      if (!isUtf16(u, n)) return foreignCopy(v);
       return Value(fromUtf16(u, n));
     }
+
     case MAT_T_UTF8: {
       std::string s(static_cast<const char*>(v->data), n);
       if (!isUtf8(s)) return foreignCopy(v);

@@ -431,7 +431,9 @@ using Variables = std::vector<std::pair<std::string, Value>>;
 // empty, damaged anywhere, or holding a variable that cannot be read whole
 // and written back exactly (see mat_check.h) throws RuntimeError("Unable to
 // read file NAME: REASON."), and no value is returned. No size the file
-// declares is trusted beyond the bytes that hold it.
+// declares is trusted beyond the bytes that hold it. MAT 4 and MAT 5 files
+// are read; MAT 7.3 (HDF5) files, whose sizes cannot be checked first, are
+// refused.
 Variables load(std::string_view name, const std::vector<std::string>& names);
 
 // load() of a MAT-file's contents held in memory; `label` stands for the
@@ -442,11 +444,9 @@ Variables loadFromBytes(std::string_view bytes,
 
 // Writes `variables` to a MAT-file (".mat" appended as for load). Mode "w"
 // (the only mode; any other is a RuntimeError) writes a new file holding
-// only these variables. The file keeps the MAT
-// version it had when it exists and can be read; a new file is MAT 5,
-// uncompressed. The file is replaced atomically: written beside it under a
-// temporary name, then renamed over it, so an interrupted save leaves the
-// old file whole. Texts are stored as UTF-16 characters. Throws
+// only these variables, as MAT 5, uncompressed. The file is replaced
+// atomically: written beside it under a temporary name, then renamed over
+// it, so an interrupted save leaves the old file whole. Texts are stored as UTF-16 characters. Throws
 // RuntimeError when the file cannot be written.
 void save(std::string_view name, const Variables& variables,
           std::string_view mode = "w");
