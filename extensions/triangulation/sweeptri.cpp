@@ -1,7 +1,9 @@
 // Entry of the sweeptri module: T = sweeptri(X, Y) or sweeptri(X, Y, 'sorted').
 // Checks the arguments in a fixed order, builds and orders the site table,
-// rejects duplicate points, runs the sweep and trims the result to the rows
-// written. See README.md for how inputs the interface leaves open are treated.
+// rejects duplicate points, runs the sweep, has its rows checked with exact
+// tests and mended where needed (result_check.h), and trims the result to
+// the rows written. See README.md for how inputs the interface leaves open
+// are treated.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

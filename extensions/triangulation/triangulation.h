@@ -16,8 +16,9 @@
 // points into the site table or into a pool block of the same call, every
 // walk is bounded by the sentinels, and the number of circle events is
 // bounded by the number of half-edges the site events create. Numerical
-// nonsense (unsorted "sorted" input, hidden duplicates, overflow) can give a
-// wrong triangulation but never a read or write outside those arrays.
+// nonsense (overflow, nearly parallel bisectors) can mislead the sweep's
+// floating-point decisions, never into a read or write outside those
+// arrays; its rows are then mended (result_check.h).
 #ifndef OROVELA_EXTENSIONS_TRIANGULATION_TRIANGULATION_H_
 #define OROVELA_EXTENSIONS_TRIANGULATION_TRIANGULATION_H_
 
