@@ -8,11 +8,16 @@
 //     (the same fault, return value and out arguments, bit for bit, or an
 //     error in both). The libxml2 reading is forced by a comment after the
 //     root element, which the scanner declines and which changes nothing
-//     in a well-formed document and leaves a malformed one malformed.
+//     in a well-formed document and leaves a malformed one malformed;
+//   - a reply that cannot be used changes no argument;
+//   - the client, given the document as the body of an HTTP 200 reply,
+//     returns or reports what decoding gives; as the body of an HTTP 500
+//     reply it changes no argument, whatever the body holds.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +26,7 @@
 
 #include "fuzz_check.h"
 #include "soap/envelope.h"
+#include "soap/http_transport.h"
 #include "soap/message_tree.h"
 #include "soap/soap_client.h"
 #include "soap/wsdl.h"
@@ -31,14 +37,18 @@ using soap::Argument;
 using soap::MessageTree;
 
 struct Style {
+  std::string fixture;
   soap::ServiceDescription description;
   std::string operation;
   std::vector<Argument> arguments;  // the kinds a client passes
 };
 
+std::string fixturePath(const std::string& name) {
+  return std::string(SOAP_FIXTURE_DIR) + "/" + name;
+}
+
 soap::ServiceDescription fixtureDescription(const std::string& name) {
-  std::ifstream in(std::string(SOAP_FIXTURE_DIR) + "/" + name,
-                   std::ios::binary);
+  std::ifstream in(fixturePath(name), std::ios::binary);
   const std::string xml((std::istreambuf_iterator<char>(in)),
                         std::istreambuf_iterator<char>());
   return soap::parseWsdl(xml);
@@ -47,14 +57,14 @@ soap::ServiceDescription fixtureDescription(const std::string& name) {
 std::vector<Style> makeStyles() {
   std::vector<Style> styles;
   // header1, inVector1, scale (in/out), outRows1, outGrid1
-  styles.push_back({fixtureDescription("rpc_encoded.wsdl"), "calc",
+  styles.push_back({"rpc_encoded.wsdl", fixtureDescription("rpc_encoded.wsdl"), "calc",
                     {std::string("h"), std::vector<double>{1.5, -2}, 0.25,
                      std::int32_t{0}, std::vector<double>{}}});
   // values; the return value by position, then total
-  styles.push_back({fixtureDescription("rpc_literal.wsdl"), "sum",
+  styles.push_back({"rpc_literal.wsdl", fixtureDescription("rpc_literal.wsdl"), "sum",
                     {std::vector<double>{1, 0.1}, 0.0}});
   // header1, xs, grid (in/out), count; count read into a double
-  styles.push_back({fixtureDescription("doc_literal.wsdl"), "calc",
+  styles.push_back({"doc_literal.wsdl", fixtureDescription("doc_literal.wsdl"), "calc",
                     {std::string("h"), std::vector<double>{1, 2},
                      std::vector<double>{3}, 0.0}});
   return styles;
@@ -119,6 +129,86 @@ void checkSameOutcome(const Outcome& plain, const Outcome& general) {
   }
 }
 
+void checkUnchanged(const std::vector<Argument>& now,
+                    const std::vector<Argument>& before, const char* what) {
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    FUZZ_CHECK(sameArgument(now[i], before[i]), "%s changed argument %zu",
+               what, i + 1);
+  }
+}
+
+// Answers every post with one reply; descriptions come from files.
+class CannedTransport : public soap::HttpTransport {
+ public:
+  soap::HttpResponse reply;
+
+  soap::HttpResponse post(const std::string&, const std::string&,
+                          const std::string&, std::string, std::int32_t,
+                          std::size_t) override {
+    return reply;
+  }
+  std::string get(const std::string& url, std::int32_t,
+                  std::size_t) override {
+    throw soap::SoapError("no fetching " + url);
+  }
+};
+
+struct Client {
+  std::unique_ptr<soap::SoapClient> client;
+  CannedTransport* transport;
+};
+
+Client makeClient(const Style& style) {
+  auto transport = std::make_unique<CannedTransport>();
+  Client c{nullptr, transport.get()};
+  c.client = soap::createClientWithTransport(std::move(transport));
+  c.client->mssoapinit(fixturePath(style.fixture));
+  return c;
+}
+
+// The call through the client, with `body` as the reply under `status`,
+// checked against what decoding `body` gave.
+void checkClient(const Style& style, const Client& c, long status,
+                 std::string_view body, const Outcome& decoded) {
+  c.transport->reply.status = status;
+  c.transport->reply.reason = status == 200 ? "OK" : "Internal Server Error";
+  c.transport->reply.contentType = "text/xml; charset=utf-8";
+  c.transport->reply.body.assign(body);
+  std::vector<Argument> args = style.arguments;
+  std::vector<Argument*> refs;
+  for (Argument& a : args) refs.push_back(&a);
+  std::string result;
+  bool failed = false;
+  try {
+    result = c.client->call(style.operation, refs);
+  } catch (const soap::SoapError&) {
+    failed = true;
+  }
+  const bool fault = !decoded.failed && decoded.reply.isFault;
+  if (fault) {
+    FUZZ_CHECK(failed && c.client->faultcode() == decoded.reply.fault.code &&
+                   c.client->faultstring() == decoded.reply.fault.string &&
+                   c.client->faultactor() == decoded.reply.fault.actor &&
+                   c.client->detail() == decoded.reply.fault.detail,
+               "the client reports another fault than decoding gives");
+  } else {
+    FUZZ_CHECK(c.client->faultcode().empty() &&
+                   c.client->faultstring().empty(),
+               "fault properties set without a fault");
+  }
+  if (status != 200 || decoded.failed || fault) {
+    FUZZ_CHECK(failed, "the call succeeds with HTTP %ld", status);
+    checkUnchanged(args, style.arguments, "a failed call");
+    return;
+  }
+  FUZZ_CHECK(!failed && result == decoded.reply.result,
+             "the client's return value differs from decoding's");
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    FUZZ_CHECK(sameArgument(args[i], decoded.arguments[i]),
+               "the client's argument %zu differs from decoding's", i + 1);
+  }
+}
+
 void checkSameTree(const MessageTree& a, MessageTree::Index i,
                    const MessageTree& b, MessageTree::Index j) {
   while (i != MessageTree::kNone || j != MessageTree::kNone) {
@@ -164,11 +254,23 @@ void checkScanner(std::string_view xml) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   static const std::vector<Style> styles = makeStyles();
+  static const std::vector<Client> clients = [] {
+    std::vector<Client> made;
+    for (const Style& style : styles) made.push_back(makeClient(style));
+    return made;
+  }();
   const std::string_view xml(reinterpret_cast<const char*>(data), size);
   checkScanner(xml);
   const std::string forced = std::string(xml) + "<!---->";
-  for (const Style& style : styles) {
-    checkSameOutcome(decode(style, xml), decode(style, forced));
+  for (std::size_t i = 0; i < styles.size(); ++i) {
+    const Style& style = styles[i];
+    const Outcome decoded = decode(style, xml);
+    if (decoded.failed || decoded.reply.isFault) {
+      checkUnchanged(decoded.arguments, style.arguments, "a reply not used");
+    }
+    checkSameOutcome(decoded, decode(style, forced));
+    checkClient(style, clients[i], 200, xml, decoded);
+    checkClient(style, clients[i], 500, xml, decoded);
   }
   return 0;
 }
