@@ -300,17 +300,19 @@ class Walker {
     Tag t;
     if (!tag(s, at, t, here)) return false;
     at = t.next;
+    // Signed and UTF-16 units are written as the unsigned ones they are
+    // bit for bit: matio writes character data of those types wrongly.
     switch (t.type) {
       case miUINT16:
       case miUTF16:
       case miINT16:
         if (t.nbytes != 2 * numel) break;
-        putData(t.type, t.data, t.nbytes);
+        putData(miUINT16, t.data, t.nbytes);
         return true;
       case miUINT8:
       case miINT8:
         if (t.nbytes != numel) break;
-        putData(t.type, t.data, t.nbytes);
+        putData(miUINT8, t.data, t.nbytes);
         return true;
       case miUTF8: {
         // Dimensions that count bytes (as Octave writes them), or, for a

@@ -60,13 +60,46 @@ std::string savedBody(const Variables& vars) {
   return readBytes("roundtrip.mat").substr(128);
 }
 
-// Loaded variables save, and what was saved loads back and saves to the
-// same bytes: nothing was read from outside the data, nothing changed.
+// The same values, foreign ones compared by their kind only.
+bool same(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Kind::Foreign:
+      return true;
+    case Kind::Cell:
+      if (a.rows() != b.rows() || a.cols() != b.cols()) return false;
+      for (std::size_t k = 0; k < a.cells().size(); ++k) {
+        if (!same(a.cells()[k], b.cells()[k])) return false;
+      }
+      return true;
+    case Kind::Struct:
+      if (a.fields().size() != b.fields().size()) return false;
+      for (std::size_t k = 0; k < a.fields().size(); ++k) {
+        if (a.fields()[k].first != b.fields()[k].first ||
+            !same(a.fields()[k].second, b.fields()[k].second)) {
+          return false;
+        }
+      }
+      return true;
+    default:
+      return a == b;
+  }
+}
+
+// Loaded variables save, and what was saved loads back to the same values
+// and saves to the same bytes: nothing was read from outside the data,
+// nothing changed.
 void expectRoundTrip(const Variables& vars, const std::string& what) {
   std::string first = savedBody(vars);
   Outcome again = tryLoad(readBytes("roundtrip.mat"));
   ASSERT_EQ(again.error, "") << what;
   ASSERT_EQ(again.vars.size(), vars.size()) << what;
+  for (std::size_t k = 0; k < vars.size(); ++k) {
+    EXPECT_EQ(again.vars[k].first, vars[k].first) << what;
+    EXPECT_TRUE(same(again.vars[k].second, vars[k].second))
+        << what << ": " << vars[k].first << " " << describe(vars[k].second)
+        << " became " << describe(again.vars[k].second);
+  }
   EXPECT_EQ(savedBody(again.vars), first) << what;
 }
 
@@ -347,6 +380,7 @@ TEST(MatCheck, TextsLoadOnlyWhenSavingThemGivesTheSameCharacters) {
        false},
       {"UTF-8", MAT_T_UTF8, "\xc3\xb1u", 3, true},
       {"not UTF-8", MAT_T_UTF8, "\xe9t", 2, false},
+      // (matio writes 8-bit characters as UTF-8 data, here not UTF-8)
       {"8-bit", MAT_T_UINT8, "\xe9t", 2, false},
   };
   for (const Case& c : cases) {

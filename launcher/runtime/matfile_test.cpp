@@ -241,8 +241,7 @@ TEST(MatFile, Mat4FilesAreRead) {
   Variables v = load("v4", {});
   ASSERT_EQ(v.size(), 2u);
   EXPECT_EQ(v[0].second, Value::matrix(2, 2, {1, 3, 2, 4.5}));
-  // matio gives the text as 8-bit characters: carried as they are.
-  EXPECT_EQ(v[1].second.kind(), Kind::Foreign);
+  EXPECT_EQ(v[1].second, Value("abc"));
   save("again", v);
   ASSERT_EQ(load("again", {}).size(), 2u);
   EXPECT_EQ(octave("load('again.mat'); printf('%s %g', t, x(2, 2));"), "abc 4.5");

@@ -175,8 +175,8 @@ bool numbersOf(const matvar_t* v, std::size_t n, std::vector<double>& out) {
 }
 
 // A character row as text, when saving the text gives back the same
-// characters: UTF-16 without a lone surrogate, or valid UTF-8. Otherwise
-// (and for 8-bit character data) the row is kept as it was read.
+// characters: UTF-16 without a lone surrogate, valid UTF-8, or 8-bit
+// characters. Otherwise the row is kept as it was read.
 Value textOf(const matvar_t* v, std::size_t n) {
   switch (v->data_type) {
     case MAT_T_UINT16:
@@ -189,6 +189,12 @@ Value textOf(const matvar_t* v, std::size_t n) {
     case MAT_T_UTF8: {
       std::string s(static_cast<const char*>(v->data), n);
       if (!isUtf8(s)) return foreignCopy(v);
+      return Value(std::move(s));
+    }
+    case MAT_T_UINT8: {  // each byte a character (matio saves them as UTF-16)
+      std::string s;
+      const unsigned char* p = static_cast<const unsigned char*>(v->data);
+      for (std::size_t i = 0; i < n; ++i) appendUtf8(s, p[i]);
       return Value(std::move(s));
     }
     default:

@@ -53,7 +53,7 @@ enum class Kind {
   Foreign,  // a MAT-file variable this runtime does not model (sparse,
             // complex, N-d, structure arrays, character matrices of several
             // rows, single precision and 64-bit integers, character rows
-            // that are not valid UTF-16 or UTF-8 text); carried bit for bit
+            // that are not valid UTF-16 or UTF-8); carried bit for bit
             // from load() to save()
 };
 
