@@ -4,7 +4,8 @@
 //   - whatever loads saves, and the saved file loads back to the same
 //     values (texts byte for byte, numbers bit for bit, same classes and
 //     shapes; variables carried through unread keep their kind);
-//   - saving what was loaded back gives the same file again.
+//   - saving what was loaded back gives the same file again;
+//   - loading by name gives the variables of that name, the same values.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +84,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     loaded = rt::load(input.string(), {});
   } catch (const rt::RuntimeError&) {
     return 0;
+  }
+
+  if (!loaded.empty()) {
+    const std::string& name = loaded.back().first;
+    rt::Variables named;
+    try {
+      named = rt::load(input.string(), {name});
+    } catch (const rt::RuntimeError& e) {
+      FUZZ_CHECK(false, "the file loads whole but not by name: %s", e.what());
+    }
+    std::size_t k = 0;
+    for (const auto& [n, value] : loaded) {
+      if (n != name) continue;
+      FUZZ_CHECK(k < named.size() && named[k].first == n &&
+                     sameValue(named[k].second, value),
+                 "variable %s loads otherwise by name", n.c_str());
+      ++k;
+    }
+    FUZZ_CHECK(k == named.size(), "%zu variables named %s, %zu by name", k,
+               name.c_str(), named.size());
   }
 
   const std::filesystem::path first = freshPath("first.mat");
