@@ -55,11 +55,17 @@ std::wstring widen(std::string_view bytes) {
     std::uint32_t cp = 0;
     std::size_t len = utf8At(bytes, i, cp);
     if (len == 0) {
-      wchar_t w = 0;
-      char b = bytes[i];
-      if (::MultiByteToWideChar(CP_ACP, 0, &b, 1, &w, 1) != 1) w = 0xFFFD;
-      out += w;
-      ++i;
+      // A run of such bytes is converted whole, so that the two bytes of a
+      // double-byte code page's character stay together.
+      std::size_t end = i + 1;
+      while (end < bytes.size() && utf8At(bytes, end, cp) == 0) ++end;
+      const int n = static_cast<int>(end - i);
+      std::wstring run(static_cast<std::size_t>(n), L'\0');
+      int got = ::MultiByteToWideChar(CP_ACP, 0, bytes.data() + i, n,
+                                      run.data(), n);
+      out.append(got > 0 ? run.substr(0, static_cast<std::size_t>(got))
+                         : std::wstring(static_cast<std::size_t>(n), 0xFFFD));
+      i = end;
       continue;
     }
     if (cp >= 0x10000) {
