@@ -45,6 +45,9 @@ ENC = "http://schemas.xmlsoap.org/soap/encoding/"
 TNS = "urn:OrovelaCalculo"
 SIZES = (10, 100_000, 1_000_000)
 SCALE = float(os.environ.get("BENCH_RUNS", "1"))
+# A Windows build is timed under Wine: BENCH_RUNNER names the runner
+# (tests/support/wine-run), and the programs carry .exe.
+RUNNER = os.environ.get("BENCH_RUNNER", "").split()
 
 # operation -> (client path under BUILD_DIR, number of input vectors and of
 # result grids, kind of the grid counts)
@@ -136,7 +139,7 @@ def time_client(binary, workspace, temporal, wsdl_url, runs, expected_lines):
         # steps of up to 50 ms, which would be counted as the client's time.
         # The watchdog kills a client that hangs instead.
         t0 = time.perf_counter()
-        child = subprocess.Popen([binary, wsdl_url], cwd=workspace, env=env,
+        child = subprocess.Popen([*RUNNER, binary, wsdl_url], cwd=workspace, env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         watchdog = threading.Timer(600, child.kill)
         watchdog.start()
@@ -230,6 +233,8 @@ def main():
         for op, n_in, n_out in rows():
             rel, nvec, _ = CASES[op]
             binary = os.path.join(build, rel)
+            if os.access(binary + ".exe", os.R_OK):
+                binary += ".exe"
             case = "%s-%d-%d" % (op, n_in, n_out)
             temporal, reply_size = prepared[case]
             m_in, m_out = n_in // nvec, n_out // nvec

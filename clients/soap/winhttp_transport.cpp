@@ -65,6 +65,23 @@ std::string describe(DWORD code) {
       return "a redirect could not be followed";
     case ERROR_WINHTTP_SECURE_FAILURE:
       return "the secure (TLS) connection failed";
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      return "the secure (TLS) connection could not be negotiated (the "
+             "server's certificate or protocol was refused)";
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+      return "the server's certificate is refused: its issuer is not trusted "
+             "by the Windows certificate store";
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+      return "the server's certificate is refused: it was issued for another "
+             "host name";
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+      return "the server's certificate is refused: it has expired or is not "
+             "yet valid";
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+      return "the server's certificate is refused: it has been revoked";
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+      return "the server's certificate is refused: it is not a valid "
+             "certificate";
     case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
       return "the server asks for a client certificate";
     case ERROR_NOT_ENOUGH_MEMORY:
@@ -266,7 +283,7 @@ class WinHttpTransport final : public HttpTransport {
           code == ERROR_WINHTTP_UNRECOGNIZED_SCHEME)
         return SoapError("cannot use the address " + url + ": " +
                          describeWithCode(code));
-      if (code == ERROR_WINHTTP_SECURE_FAILURE && events.certificateFlags)
+      if (events.certificateFlags)
         return SoapError("the exchange with " + url + " failed: " +
                          describeCertificate(events.certificateFlags) +
                          " (WinHTTP error " + std::to_string(code) + ")");
@@ -366,6 +383,12 @@ class WinHttpTransport final : public HttpTransport {
     response.status = static_cast<long>(status);
     response.reason = trimmed(narrow(queryText(r, WINHTTP_QUERY_STATUS_TEXT)));
     response.contentType = trimmed(narrow(queryText(r, WINHTTP_QUERY_CONTENT_TYPE)));
+    // The status line and header lines, each with its CR LF, without the
+    // blank line that ends them.
+    response.headers = narrow(queryText(r, WINHTTP_QUERY_RAW_HEADERS_CRLF));
+    while (response.headers.size() >= 4 &&
+           response.headers.compare(response.headers.size() - 4, 4, "\r\n\r\n") == 0)
+      response.headers.resize(response.headers.size() - 2);
 
     // One allocation for the whole body where the server announces its
     // length (bounded by the limit, which a longer body fails anyway).

@@ -14,15 +14,18 @@ Windows paths (Z: is the root of the file system under Wine).
 Run with /usr/bin/python3; extra arguments go to unittest (e.g. a class).
 """
 
+import http.server
 import json
 import math
 import os
 import re
 import shutil
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.request
@@ -527,6 +530,36 @@ class Outcomes(ServerTestCase):
         run.wait()
         self.assertTrue(run.finished_properly())
         self.assertEqual(run.temporal()[:2], ["1", "6"])
+
+    def test_untrusted_certificate_is_refused(self):
+        # An https server whose certificate no trusted authority signed:
+        # the description is not fetched and the report names the
+        # certificate.
+        folder = tempfile.mkdtemp(prefix="remcalc-tls-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        key, cert = (os.path.join(folder, n) for n in ("key.pem", "cert.pem"))
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048",
+                        "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+                        "-subj", "/CN=127.0.0.1",
+                        "-addext", "subjectAltName=IP:127.0.0.1"],
+                       check=True, capture_output=True)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        httpd = http.server.HTTPServer(("127.0.0.1", 0),
+                                       http.server.BaseHTTPRequestHandler)
+        httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
+        httpd.handle_error = lambda *args: None  # the refused handshakes
+        threading.Thread(target=httpd.serve_forever, daemon=True).start()
+        self.addCleanup(httpd.server_close)
+        self.addCleanup(httpd.shutdown)
+        url = "https://127.0.0.1:%d/wsdl" % httpd.server_address[1]
+        lines = self.run_case("remcalc-TLS", self.TLS_IN,
+                              location=[url]).temporal()
+        self.assertEqual(len(lines), 1)
+        self.assertTrue(lines[0].startswith(FAULT_HEAD), lines[0])
+        # Wine's TLS here negotiates with no server, trusted or not, so under
+        # Wine only the refusal itself is seen.
+        self.assertIn("secure (TLS)" if WINDOWS else "certificate", lines[0])
 
     def test_hostile_replies_leak_nothing(self):
         for mode in ("xxe", "bomb"):
