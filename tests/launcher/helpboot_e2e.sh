@@ -194,6 +194,11 @@ run_choice() {  # run_choice ACTION ARGS: one run of helpboot answered by ACTION
   "$@" "$w"
   finish
 }
+icon_then() {  # icon_then ACTION ARGS WINDOW: the 36 x 37 icon badgewin set, then ACTION
+  xprop -id "${*: -1}" -notype 32c _NET_WM_ICON | grep -q '= 36, 37, ' ||
+    fail "the dialog lacks the question icon: $(xprop -id "${*: -1}" -notype 32c _NET_WM_ICON | head -c 80)"
+  "$@"
+}
 key_action() { [ -n "${shot:-}" ] && screenshot "$2" "$shot"; press "$2" "$1"; }
 click_action() { click "$2" "$1"; }
 close_action() {
@@ -226,7 +231,7 @@ case $case_name in
     [ "$(sha256sum <"$decoy/EN.mat")" = "$en_before" ] || fail "the decoy's EN.mat was changed" ;;
   nonascii_workdir) run_choice key_action Return; disco_outcome 'Año\Topografía' ;;
   click_cdrom)
-    run_choice click_action middle
+    run_choice icon_then click_action middle
     expect_status ok; expect_installer not
     expect_es "$cdrom"; expect_en "$cdrom"; expect_script; expect_home ;;
   click_internet)
