@@ -1,24 +1,27 @@
 // The sweeptri module on small point sets, run on the embedded host.
 //
 // An input that reads as a points file ("x y" lines, as sweeptri-points
-// takes them) is triangulated as it is, once plainly and once with the
-// "sorted" promise, which such a file may break; any other input is read
-// as byte pairs, one point each (x, y from 0 to 255: small integers, on
-// which the sweep's floating point decides every configuration that is not
-// exactly degenerate). Checked on every call: it ends, an error is one of
-// the documented ones, and every row names three different points of the
-// set. On the byte-pair sets also:
-//   - the call fails exactly when two points are equal;
-//   - without the collinear warning the rows are exactly a Delaunay
-//     triangulation (the exact checker);
-//   - the points sorted by (y, x) and passed with "sorted" give the same
-//     rows under the new numbering, and the points scaled by 2^300 the
-//     same rows as they are.
+// takes them) gives its points as they are. Any other input gives points
+// from its bytes after the first, which picks how:
+//   0  byte pairs: x, y from 0 to 255;
+//   1  little-endian doubles, x then y, any values at all;
+//   2  four bytes a point: signed x, y and offsets of them times 2^-30
+//      (nearly collinear and nearly co-circular sets);
+//   3  byte pairs turned by an angle the second byte picks (rotated grids).
+// Up to 64 points. Checked on every set:
+//   - an error exactly for a coordinate that is not finite, else exactly
+//     for two equal points, with the documented message;
+//   - otherwise the rows are exactly a Delaunay triangulation (the exact
+//     checker), warning or not;
+//   - the same points passed with "sorted" give the same result, whether
+//     the promise holds or not, and the points sorted by (y, x) with
+//     "sorted" give the same rows under the new numbering;
+//   - byte-pair sets scaled by 2^300 give the same rows.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,46 +82,102 @@ Result triangulate(const std::vector<double>& x, const std::vector<double>& y,
   return result;
 }
 
-void checkDocumentedError(const Result& r) {
-  if (r.ok) return;
-  FUZZ_CHECK(r.error == "x-y data must be unique" ||
-                 r.error == "X and Y must be finite." ||
-                 r.error == "Out of memory",
-             "unexpected error \"%s\"", r.error.c_str());
+struct PointSet {
+  std::vector<double> x, y;
+  bool scalable = false;  // exact and far from the range's ends
+};
+
+PointSet pointsFromBytes(const std::uint8_t* data, std::size_t size) {
+  PointSet set;
+  if (size == 0) return set;
+  const unsigned mode = data[0] % 4;
+  const std::uint8_t* p = data + 1;
+  std::size_t left = size - 1;
+  auto add = [&](double x, double y) {
+    set.x.push_back(x);
+    set.y.push_back(y);
+  };
+  switch (mode) {
+    case 0:
+      set.scalable = true;
+      for (; left >= 2 && set.x.size() < kMaxPoints; p += 2, left -= 2) {
+        add(p[0], p[1]);
+      }
+      break;
+    case 1:
+      for (; left >= 16 && set.x.size() < kMaxPoints; p += 16, left -= 16) {
+        double x, y;
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, p + 8, 8);
+        add(x, y);
+      }
+      break;
+    case 2:
+      set.scalable = true;
+      for (; left >= 4 && set.x.size() < kMaxPoints; p += 4, left -= 4) {
+        const auto s = [&](int k) { return static_cast<double>(static_cast<std::int8_t>(p[k])); };
+        add(s(0) + std::ldexp(s(2), -30), s(1) + std::ldexp(s(3), -30));
+      }
+      break;
+    case 3: {
+      set.scalable = true;
+      if (left == 0) break;
+      const double angle = p[0] * (3.14159265358979323846 / 128);
+      const double c = std::cos(angle), sn = std::sin(angle);
+      ++p;
+      --left;
+      for (; left >= 2 && set.x.size() < kMaxPoints; p += 2, left -= 2) {
+        add(p[0] * c - p[1] * sn, p[0] * sn + p[1] * c);
+      }
+      break;
+    }
+  }
+  return set;
 }
 
-void checkFile(const sweeptri::Points& points) {
-  for (bool sorted : {false, true}) {
-    checkDocumentedError(triangulate(points.x, points.y, sorted));
+const char* expectedError(const PointSet& set) {
+  for (std::size_t i = 0; i < set.x.size(); ++i) {
+    if (!std::isfinite(set.x[i]) || !std::isfinite(set.y[i])) {
+      return "X and Y must be finite.";
+    }
   }
+  std::vector<std::pair<double, double>> points;
+  for (std::size_t i = 0; i < set.x.size(); ++i) {
+    points.push_back({set.x[i], set.y[i]});
+  }
+  std::sort(points.begin(), points.end());
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (points[i] == points[i - 1]) return "x-y data must be unique";
+  }
+  return nullptr;
 }
 
-void checkBytePairs(const std::uint8_t* data, std::size_t size) {
-  const std::size_t n = std::min(size / 2, kMaxPoints);
-  std::vector<double> x(n), y(n);
-  std::set<std::pair<int, int>> distinct;
-  for (std::size_t i = 0; i < n; ++i) {
-    x[i] = data[2 * i];
-    y[i] = data[2 * i + 1];
-    distinct.insert({data[2 * i], data[2 * i + 1]});
-  }
-  const bool unique = distinct.size() == n;
+bool sameResult(const Result& a, const Result& b) {
+  return a.ok == b.ok && a.error == b.error && a.rows == b.rows;
+}
 
+void checkSet(const PointSet& set) {
+  const std::vector<double>& x = set.x;
+  const std::vector<double>& y = set.y;
+  const std::size_t n = x.size();
+  const char* error = expectedError(set);
   const Result plain = triangulate(x, y, false);
-  FUZZ_CHECK(plain.ok == unique, "%s for %s points: %s",
-             plain.ok ? "a result" : "an error",
-             unique ? "distinct" : "repeated", plain.error.c_str());
-  if (!plain.ok) {
-    FUZZ_CHECK(plain.error == "x-y data must be unique", "error \"%s\"",
+  if (error != nullptr) {
+    FUZZ_CHECK(!plain.ok && plain.error == error, "\"%s\" where \"%s\" is due",
+               plain.ok ? "a result" : plain.error.c_str(), error);
+  } else {
+    FUZZ_CHECK(plain.ok, "an error for distinct finite points: %s",
                plain.error.c_str());
-    return;
-  }
-  if (plain.warnings.empty()) {
     const std::string failure =
         sweeptri::checker::checkDelaunay(x, y, plain.rows);
     FUZZ_CHECK(failure.empty(), "not a Delaunay triangulation: %s",
                failure.c_str());
   }
+
+  // The promise, kept or broken, changes nothing.
+  FUZZ_CHECK(sameResult(triangulate(x, y, true), plain),
+             "\"sorted\" on the points as given changes the result");
+  if (!plain.ok) return;
 
   // The same points in site order, with the promise.
   std::vector<int> order(n);
@@ -145,13 +204,13 @@ void checkBytePairs(const std::uint8_t* data, std::size_t size) {
   }
 
   // Far beyond the magnitudes the sweep works at, scaled exactly.
+  if (!set.scalable) return;
   std::vector<double> bx(x), by(y);
   for (std::size_t i = 0; i < n; ++i) {
     bx[i] = std::ldexp(x[i], 300);
     by[i] = std::ldexp(y[i], 300);
   }
-  const Result big = triangulate(bx, by, false);
-  FUZZ_CHECK(big.ok && big.rows == plain.rows,
+  FUZZ_CHECK(sameResult(triangulate(bx, by, false), plain),
              "points scaled by 2^300 give other rows");
 }
 
@@ -162,10 +221,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   sweeptri::Points points;
   std::string error;
+  PointSet set;
   if (sweeptri::parseTextPoints(bytes, points, error) && !points.x.empty()) {
-    if (points.x.size() <= kMaxPoints) checkFile(points);
-    return 0;
+    if (points.x.size() > kMaxPoints) return 0;
+    set.x = std::move(points.x);
+    set.y = std::move(points.y);
+  } else {
+    set = pointsFromBytes(data, size);
   }
-  checkBytePairs(data, size);
+  checkSet(set);
   return 0;
 }
