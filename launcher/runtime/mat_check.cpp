@@ -50,58 +50,6 @@ bool isNumericType(std::uint32_t type) {
   return type != miUTF8 && type != miUTF16 && typeSize(type) != 0;
 }
 
-bool isIdentifier(std::string_view s) {
-  if (s.empty() || s.size() > 63) return false;
-  auto alpha = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  };
-  if (!alpha(s[0])) return false;
-  for (char c : s) {
-    if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-void appendUtf16(std::vector<std::uint16_t>& out, std::uint32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<std::uint16_t>(cp));
-  }
-}
-
-bool utf8ToUtf16(std::string_view s, std::vector<std::uint16_t>& out) {
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::uint32_t cp;
-    std::size_t len;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if (c >= 0xC2 && c <= 0xDF) { cp = c & 0x1F; len = 2; }
-    else if (c >= 0xE0 && c <= 0xEF) { cp = c & 0x0F; len = 3; }
-    else if (c >= 0xF0 && c <= 0xF4) { cp = c & 0x07; len = 4; }
-    else return false;
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    appendUtf16(out, cp);
-    i += len;
-  }
-  return true;
-}
-
-namespace {
-
 void putU32(std::string& out, std::uint32_t v) {
   for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
 }
@@ -241,7 +189,7 @@ class Walker {
       return fail(where, "its name is damaged");
     }
     std::string name(reinterpret_cast<const char*>(t.data), t.nbytes);
-    if ((top || !name.empty()) && !isIdentifier(name)) {
+    if ((top || !name.empty()) && !isMatName(name)) {
       return fail(where, "its name is damaged");
     }
     at = t.next;
@@ -417,7 +365,7 @@ class Walker {
       const char* slot = reinterpret_cast<const char*>(t.data) + k * len;
       const void* nul = std::memchr(slot, '\0', len);
       std::string n(slot, nul ? static_cast<const char*>(nul) - slot : len);
-      if (!nul || !isIdentifier(n) || !seen.insert(n).second) {
+      if (!nul || !isMatName(n) || !seen.insert(n).second) {
         return fail(here, "its field names are damaged");
       }
       names.push_back(n);
@@ -581,32 +529,18 @@ bool inflateVariable(const unsigned char* data, std::size_t n, bool swap,
   return true;
 }
 
-std::uint32_t read32(const unsigned char* p, bool big) {
-  return big ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
-                std::uint32_t{p[2]} << 8 | p[3])
-             : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 |
-                std::uint32_t{p[1]} << 8 | p[0]);
-}
-
 }  // namespace
 
-MatFormat sniffMatFormat(std::string_view file) {
-  // A MAT 5 file cut inside its header is still one (and cut short).
-  if (file.size() < 128) {
-    return file.substr(0, 7) == "MATLAB " ? MatFormat::Mat5 : MatFormat::Mat4;
+bool isMatName(std::string_view s) {
+  if (s.empty() || s.size() > 63) return false;
+  auto alpha = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  if (!alpha(s[0])) return false;
+  for (char c : s) {
+    if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
   }
-  const unsigned char* h = reinterpret_cast<const unsigned char*>(file.data());
-  unsigned version;
-  if (h[126] == 'I' && h[127] == 'M') {
-    version = h[124] | h[125] << 8;
-  } else if (h[126] == 'M' && h[127] == 'I') {
-    version = h[125] | h[124] << 8;
-  } else {
-    return MatFormat::Mat4;
-  }
-  if (version == 0x0100) return MatFormat::Mat5;
-  if (version == 0x0200) return MatFormat::Mat73;
-  return MatFormat::Mat4;
+  return true;
 }
 
 bool canonicalMat5(std::string_view file, std::string& image,
@@ -675,50 +609,6 @@ bool canonicalMat5(std::string_view file, std::string& image,
   }
   image = std::move(w.out);
   return true;
-}
-
-std::string checkMat4(std::string_view file) {
-  if (file.empty()) return "the file is empty";
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(file.data());
-  std::set<std::string> names;
-  std::size_t at = 0;
-  while (at < file.size()) {
-    if (file.size() - at < 20) return "it is cut short or not a MAT-file";
-    bool big = false;
-    std::uint32_t type = read32(p + at, false);
-    if (type >= 1000) {
-      big = true;
-      type = read32(p + at, true);
-      if (type / 1000 != 1) return "it is not a MAT-file";
-    }
-    const std::uint32_t o = type / 100 % 10, prec = type / 10 % 10,
-                        kind = type % 10;
-    if (o != 0 || prec > 5 || kind > 2) return "it is not a MAT-file";
-    if (kind == 2) return "it holds a MAT 4 sparse matrix, which cannot be read";
-    const std::uint32_t rows = read32(p + at + 4, big),
-                        cols = read32(p + at + 8, big),
-                        imag = read32(p + at + 12, big),
-                        namlen = read32(p + at + 16, big);
-    if (rows > 0x7FFFFFFFu || cols > 0x7FFFFFFFu || imag > 1 ||
-        namlen == 0 || namlen > 64 || (kind == 1 && imag)) {
-      return "it is not a MAT-file (or a header is damaged)";
-    }
-    at += 20;
-    if (file.size() - at < namlen) return "it is cut short";
-    std::string name(file.substr(at, namlen));
-    if (name.back() != '\0') return "a name is damaged";
-    name.pop_back();
-    if (!isIdentifier(name)) return "a name is damaged";
-    if (!names.insert(name).second) {
-      return "it holds two variables named " + name;
-    }
-    at += namlen;
-    static const std::uint64_t kSize[] = {8, 4, 4, 2, 2, 1};
-    std::uint64_t bytes = std::uint64_t{rows} * cols * kSize[prec] * (1 + imag);
-    if (bytes > file.size() - at) return name + ": it is cut short";
-    at += bytes;
-  }
-  return "";
 }
 
 }  // namespace rt::detail

@@ -56,6 +56,10 @@ bool canonicalMat5(std::string_view file, std::string& image,
 // distinct. Returns "" when sound, else the reason.
 std::string checkMat4(std::string_view file);
 
+// A variable or field name as MATLAB allows it: a letter, then letters,
+// digits and underscores, 63 at most.
+bool isMatName(std::string_view s);
+
 // Decodes strict UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF) into UTF-16 code units appended to `out`; false when the bytes
 // are not UTF-8.
