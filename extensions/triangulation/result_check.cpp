@@ -7,49 +7,6 @@
 
 namespace sweeptri {
 
-namespace {
-
-// An axis-parallel box whose inside lies strictly inside the hull, from
-// the four extreme points: its corners are tested inside the quadrilateral
-// they span. Points strictly inside the box cannot be on the hull, so the
-// chains need not see them. Empty (lo > hi) when no such box is found.
-struct InnerBox {
-  double xLo = 1, xHi = 0, yLo = 1, yHi = 0;
-  bool holds(double x, double y) const { return x > xLo && x < xHi && y > yLo && y < yHi; }
-};
-
-InnerBox innerBox(const PointsView& points, const std::int32_t* order) {
-  const double* x = points.x;
-  const double* y = points.y;
-  std::int32_t left = order[0], right = order[0], bottom = order[0], top = order[0];
-  for (std::int64_t i = 1; i < points.count; ++i) {
-    const std::int32_t p = order[i];
-    if (x[p] < x[left]) left = p;
-    if (x[p] > x[right]) right = p;
-    if (y[p] < y[bottom]) bottom = p;
-    if (y[p] > y[top]) top = p;
-  }
-  const std::int32_t quad[4] = {bottom, right, top, left};  // counterclockwise
-  const double cx = (x[left] + x[right]) / 2, cy = (y[bottom] + y[top]) / 2;
-  for (double share = 0.5; share > 0.01; share /= 2) {
-    InnerBox box{cx - share * (cx - x[left]), cx + share * (x[right] - cx),
-                 cy - share * (cy - y[bottom]), cy + share * (y[top] - cy)};
-    bool inside = box.xLo < box.xHi && box.yLo < box.yHi;
-    for (int corner = 0; corner < 4 && inside; ++corner) {
-      const double px = corner % 2 == 0 ? box.xLo : box.xHi;
-      const double py = corner / 2 == 0 ? box.yLo : box.yHi;
-      for (int k = 0; k < 4 && inside; ++k) {
-        const std::int32_t a = quad[k], b = quad[(k + 1) % 4];
-        inside = orient2d(x[a], y[a], x[b], y[b], px, py) > 0;
-      }
-    }
-    if (inside) return box;
-  }
-  return {};
-}
-
-}  // namespace
-
 Hull hullOf(const PointsView& points, const std::int32_t* order, bool suited) {
   Hull hull;
   const std::int64_t all = points.count;
@@ -59,30 +16,47 @@ Hull hullOf(const PointsView& points, const std::int32_t* order, bool suited) {
     return suited ? orient2dSuited(x[a], y[a], x[b], y[b], x[c], y[c])
                   : orient2d(x[a], y[a], x[b], y[b], x[c], y[c]);
   };
-  // The points that may be on the hull, in site order.
-  auto* candidates = static_cast<std::int32_t*>(mxCalloc(static_cast<mwSize>(all + 1), sizeof(std::int32_t)));
-  const InnerBox box = all > 64 ? innerBox(points, order) : InnerBox{};
-  std::int64_t count = 0;
-  for (std::int64_t i = 0; i < all; ++i) {
-    if (!box.holds(x[order[i]], y[order[i]])) candidates[count++] = order[i];
+  // Points strictly inside the quadrilateral of the four extreme points
+  // cannot be on the hull; they are marked in one pass in input order, so
+  // that the chains below, which read the points in site order, need not
+  // fetch them.
+  std::int32_t left = 0, right = 0, bottom = 0, top = 0;
+  for (std::int32_t p = 1; p < all; ++p) {
+    if (x[p] < x[left]) left = p;
+    if (x[p] > x[right]) right = p;
+    if (y[p] < y[bottom]) bottom = p;
+    if (y[p] > y[top]) top = p;
+  }
+  auto* inside = static_cast<std::uint8_t*>(mxCalloc(static_cast<mwSize>(all + 1), 1));
+  const std::int32_t quad[4] = {bottom, right, top, left};  // counterclockwise
+  for (std::int32_t p = 0; p < all; ++p) {
+    bool in = true;
+    for (int k = 0; k < 4 && in; ++k) in = orient(quad[k], quad[(k + 1) % 4], p) > 0;
+    inside[p] = in ? 1 : 0;
   }
   // Monotone chains in site order, up the right side and back down the
   // left; a chain drops its last point only on a strict right turn, so
   // points inside hull edges stay. The chains meet at the first and the
   // last point; on one line they hold every point twice.
   auto* chain = static_cast<std::int32_t*>(
-      mxCalloc(static_cast<mwSize>(2 * count + 2), sizeof(std::int32_t)));
+      mxCalloc(static_cast<mwSize>(2 * all + 2), sizeof(std::int32_t)));
   std::int64_t k = 0;
-  for (std::int64_t i = 0; i < count; ++i) {
-    while (k >= 2 && orient(chain[k - 2], chain[k - 1], candidates[i]) < 0) --k;
-    chain[k++] = candidates[i];
+  std::int32_t last = -1;
+  for (std::int64_t i = 0; i < all; ++i) {
+    const std::int32_t p = order[i];
+    if (inside[p]) continue;
+    while (k >= 2 && orient(chain[k - 2], chain[k - 1], p) < 0) --k;
+    chain[k++] = p;
+    last = p;
   }
   const std::int64_t lower = k + 1;
-  for (std::int64_t i = count - 2; i >= 0; --i) {
-    while (k >= lower && orient(chain[k - 2], chain[k - 1], candidates[i]) < 0) --k;
-    chain[k++] = candidates[i];
+  for (std::int64_t i = all - 1; i >= 0; --i) {
+    const std::int32_t p = order[i];
+    if (inside[p] || p == last) continue;
+    while (k >= lower && orient(chain[k - 2], chain[k - 1], p) < 0) --k;
+    chain[k++] = p;
   }
-  if (count > 1) --k;  // the first point closes the chain
+  if (all > 1) --k;  // the first point closes the chain
   bool turns = false;
   for (std::int64_t i = 0; i + 2 < k && !turns; ++i) {
     turns = orient(chain[i], chain[i + 1], chain[i + 2]) != 0;
