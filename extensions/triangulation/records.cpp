@@ -16,9 +16,6 @@ EdgeRecord* makeBisector(SweepState& state, PointRecord* s1, PointRecord* s2) {
   e->sites[1] = s2;
   e->endpoints[0] = nullptr;
   e->endpoints[1] = nullptr;
-  e->opposite = nullptr;
-  e->row = 0;
-  e->corner = 0;
   retain(s1);
   retain(s2);
 

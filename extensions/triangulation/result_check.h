@@ -64,17 +64,19 @@ inline void checkRow(SweepState& state, const PointRecord* s1, const PointRecord
   if (orientSites(state, s1, s2, s3) >= 0) state.checkFailed = true;
 }
 
-// Records that row `row` (its sites in rowSites, in column order) has the
-// edge e opposite its corner `corner`; at the second such row of e, pairs
-// the two rows and tests the edge. Called before the endpoint of e is set
-// for that row.
+// Records that row `row` (its sites in rowSites, in column order; the
+// coordinates of its corner `corner` in farX, farY) has the edge e opposite
+// that corner; at the second such row of e, pairs the two rows and tests
+// the edge. Called before the endpoint of e is set for that row. Reads no
+// site but e's own two (which e holds): the other corners may already be
+// released, and are only compared.
 inline void noteRowEdge(SweepState& state, EdgeRecord* e, PointRecord* const rowSites[3],
-                        std::int32_t row, std::int32_t corner) {
+                        double farX, double farY, std::int32_t row, std::int32_t corner) {
   if (!state.rowCheck || state.checkFailed) return;
-  PointRecord* u = e->sites[0];
-  PointRecord* v = e->sites[1];
-  PointRecord* next = rowSites[(corner + 1) % 3];
-  PointRecord* last = rowSites[(corner + 2) % 3];
+  const PointRecord* u = e->sites[0];
+  const PointRecord* v = e->sites[1];
+  const PointRecord* next = rowSites[(corner + 1) % 3];
+  const PointRecord* last = rowSites[(corner + 2) % 3];
   // In a clockwise row each corner lies right of the directed edge from the
   // corner after it to the one after that.
   int side;
@@ -86,38 +88,33 @@ inline void noteRowEdge(SweepState& state, EdgeRecord* e, PointRecord* const row
     state.checkFailed = true;
     return;
   }
-  PointRecord* far = rowSites[corner];
   if (e->endpoints[0] == nullptr && e->endpoints[1] == nullptr) {
-    retain(far);
-    e->opposite = far;
-    e->row = row;
-    e->corner = corner | (side < 0 ? 4 : 0);
+    e->oppositeX = farX;
+    e->oppositeY = farY;
+    e->rowCorner = static_cast<std::int64_t>(row) * 8 + corner + (side < 0 ? 4 : 0);
     return;
   }
-  const std::int32_t firstRow = e->row;
-  const std::int32_t firstCorner = e->corner & 3;
-  const int firstSide = (e->corner & 4) != 0 ? -1 : 1;
-  PointRecord* firstFar = e->opposite;
+  const std::int64_t firstRow = e->rowCorner / 8;
+  const std::int32_t firstCorner = static_cast<std::int32_t>(e->rowCorner % 4);
+  const int firstSide = (e->rowCorner & 4) != 0 ? -1 : 1;
   if (firstSide != -side || firstRow == row) {
     state.checkFailed = true;
-  } else {
-    // A slot written twice shows after the sweep, as fewer filled slots
-    // than twice the pairs (judgeRows); testing it here would wait for the
-    // earlier row's slot to come from memory.
-    state.rowNeighbours[3 * static_cast<std::int64_t>(firstRow) + firstCorner] = row + 1;
-    state.rowNeighbours[3 * static_cast<std::int64_t>(row) + corner] = firstRow + 1;
-    ++state.pairedEdges;
-    // far lies strictly inside the circle through u, v, firstFar when the
-    // in-circle sign agrees with the orientation of u, v, firstFar.
-    const int inside =
-        state.suitsFilter
-            ? incircleSuited(u->x, u->y, v->x, v->y, firstFar->x, firstFar->y, far->x, far->y)
-            : incircle(u->x, u->y, v->x, v->y, firstFar->x, firstFar->y, far->x, far->y);
-    if (inside * firstSide > 0) {
-      pushEdge(state.suspects, row, corner);
-    }
+    return;
   }
-  release(state, firstFar);
+  // A slot written twice shows after the sweep, as fewer filled slots than
+  // twice the pairs (judgeRows); testing it here would wait for the earlier
+  // row's slot to come from memory.
+  state.rowNeighbours[3 * firstRow + firstCorner] = row + 1;
+  state.rowNeighbours[3 * static_cast<std::int64_t>(row) + corner] = static_cast<std::int32_t>(firstRow + 1);
+  ++state.pairedEdges;
+  // The far corner lies strictly inside the circle through u, v and the
+  // first row's far corner when the in-circle sign agrees with the
+  // orientation of those three.
+  const int inside =
+      state.suitsFilter
+          ? incircleSuited(u->x, u->y, v->x, v->y, e->oppositeX, e->oppositeY, farX, farY)
+          : incircle(u->x, u->y, v->x, v->y, e->oppositeX, e->oppositeY, farX, farY);
+  if (inside * firstSide > 0) pushEdge(state.suspects, row, corner);
 }
 
 // What the rows written (rows, column stride triangleCapacity) need:

@@ -52,16 +52,17 @@ void circleEvent(SweepState& state) {
   PointRecord* top = rightSiteOf(state, rbnd);
   PointRecord* mid = rightSiteOf(state, lbnd);
   emitTriangle(state, bot, top, mid);
-  // The row's sites are held to the end of the event: the check of its
-  // edges reads them after setEndpoint may have released their last edge.
+  // The check of the row's edges takes the corners' coordinates now:
+  // setEndpoint may release a site whose last edge it completes.
   PointRecord* const row[3] = {bot, top, mid};
   const auto rowNumber = static_cast<std::int32_t>(state.triangleCount - 1);
-  for (PointRecord* site : row) retain(site);
+  const double botX = bot->x, botY = bot->y, topX = top->x, topY = top->y;
+  const double midX = mid->x, midY = mid->y;
+  noteRowEdge(state, lbnd->edge, row, topX, topY, rowNumber, 1);
+  noteRowEdge(state, rbnd->edge, row, botX, botY, rowNumber, 0);
 
   PointRecord* v = lbnd->vertex;
-  noteRowEdge(state, lbnd->edge, row, rowNumber, 1);
   setEndpoint(state, lbnd->edge, lbnd->side, v);
-  noteRowEdge(state, rbnd->edge, row, rowNumber, 0);
   setEndpoint(state, rbnd->edge, rbnd->side, v);
   unlinkHalfEdge(state, lbnd);
   queueRemove(state, rbnd);
@@ -77,7 +78,7 @@ void circleEvent(SweepState& state) {
   EdgeRecord* e = makeBisector(state, bot, top);
   HalfEdge* bis = newHalfEdge(state, e, side);
   insertAfter(llbnd, bis);
-  noteRowEdge(state, e, row, rowNumber, 2);
+  noteRowEdge(state, e, row, midX, midY, rowNumber, 2);
   setEndpoint(state, e, 1 - side, v);
   release(state, v);
 
@@ -88,7 +89,6 @@ void circleEvent(SweepState& state) {
   if (PointRecord* p = intersectBoundaries(state, bis, rrbnd)) {
     queueInsert(state, bis, p, pointDistance(p, bot));
   }
-  for (PointRecord* site : row) release(state, site);
 }
 
 }  // namespace

@@ -48,12 +48,13 @@ struct EdgeRecord {
   double c;
   PointRecord* endpoints[2];
   PointRecord* sites[2];
-  // For the check of the result (result_check.cpp): the row written at the
-  // edge's first endpoint, the corner of that row opposite the edge, and
-  // the site in that corner (held until the second endpoint is set).
-  PointRecord* opposite;
-  std::int32_t row;
-  std::int32_t corner;
+  // For the check of the rows (result_check.h), from the row written at the
+  // edge's first endpoint: the coordinates of its corner opposite the edge,
+  // and row * 8 + corner, plus 4 when the edge runs sites[0] -> sites[1]
+  // counterclockwise around that row.
+  double oppositeX;
+  double oppositeY;
+  std::int64_t rowCorner;
 };
 
 // An element of the boundary list and, while it has a pending circle event,
