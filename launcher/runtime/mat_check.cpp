@@ -62,6 +62,19 @@ std::uint32_t getU32le(const std::string& s, std::size_t at) {
   return v;
 }
 
+// Whether the number of the given type at `at` of little-endian data is 0
+// (-0 included).
+bool isZero(const std::string& s, std::size_t at, std::uint32_t type) {
+  const std::size_t size = typeSize(type);
+  std::uint64_t bits = 0;
+  for (std::size_t k = size; k-- > 0;) {
+    bits = (bits << 8) | static_cast<unsigned char>(s[at + k]);
+  }
+  if (type == miDOUBLE) bits &= ~(std::uint64_t{1} << 63);
+  if (type == miSINGLE) bits &= ~(std::uint64_t{1} << 31);
+  return bits == 0;
+}
+
 // A stretch of bytes being read: [begin, end) of base.
 struct Span {
   const unsigned char* base;
@@ -225,7 +238,7 @@ class Walker {
         return false;
       }
     } else if (cls == kSparse) {
-      if (!sparse(s, at, dims, complex, here)) return false;
+      if (!sparse(s, at, dims, complex, flags & kLogical, here)) return false;
     } else if (cls == kCell) {
       for (std::uint64_t k = 0; k < numel; ++k) {
         if (!child(s, at, depth, here + "{" + std::to_string(k + 1) + "}")) {
@@ -296,7 +309,7 @@ class Walker {
 
   bool sparse(const Span& s, std::size_t& at,
               const std::vector<std::uint64_t>& dims, bool complex,
-              const std::string& here) {
+              bool logical, const std::string& here) {
     if (dims.size() != 2) return fail(here, "a sparse array must be 2-d");
     Tag t;
     std::size_t irAt = out.size() + 8;
@@ -334,8 +347,21 @@ class Walker {
       if (!isNumericType(t.type) || t.nbytes != nir * typeSize(t.type)) {
         return fail(here, "its data do not match its row indices");
       }
+      std::size_t dataAt = out.size() + 8;
       putData(t.type, t.data, t.nbytes);
       at = t.next;
+      if (logical && t.type != miUINT8) {
+        // matio writes a logical sparse array's values as bytes whatever
+        // type they were read in: given as bytes, 1 for true.
+        std::string bytes;
+        for (std::uint64_t k = 0; k < nir; ++k) {
+          bytes.push_back(isZero(out, dataAt + k * typeSize(t.type), t.type)
+                              ? '\0' : '\1');
+        }
+        out.resize(dataAt - 8);
+        putData(miUINT8, reinterpret_cast<const unsigned char*>(bytes.data()),
+                bytes.size());
+      }
     }
     return true;
   }
