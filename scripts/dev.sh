@@ -70,6 +70,11 @@ case "$cmd" in
     install_packages scripts/debian-packages.txt scripts/debian-packages-windows.txt
     wbuild=${OROVELA_WINDOWS_BUILD:-build-windows}
     prefix=$(bash scripts/windows-deps.sh | tail -n 1)
+    # A build configured against another prefix keeps that prefix's paths in
+    # its cache; it is configured afresh.
+    if [ -f "$wbuild/CMakeCache.txt" ] && ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$prefix" "$wbuild/CMakeCache.txt"; then
+      rm -f "$wbuild/CMakeCache.txt"
+    fi
     build "$wbuild" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
       -DCMAKE_PREFIX_PATH="$prefix"
     # The build tree's own Wine prefix, set up once by tests/support/wine-run.
