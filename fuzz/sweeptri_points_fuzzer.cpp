@@ -67,9 +67,6 @@ void checkText(std::string_view text) {
     const double read[2] = {points.x[i], points.y[i]};
     for (int k = 0; k < 2; ++k) {
       const std::string& word = lines[i][k];
-      // The reader still takes a '+' before a minus sign ("+-4" as -4);
-      // such words are left out of the check until it refuses them.
-      if (word.starts_with("+-")) continue;
       char* end = nullptr;
       errno = 0;
       const double expected = std::strtod(word.c_str(), &end);

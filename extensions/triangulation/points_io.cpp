@@ -18,7 +18,12 @@ const char* skipBlanks(const char* p, const char* end) {
 // One number at p (leading blanks skipped); null when there is none.
 const char* readNumber(const char* p, const char* end, double& value) {
   p = skipBlanks(p, end);
-  if (p != end && *p == '+') ++p;  // from_chars takes no leading plus
+  // from_chars takes no leading plus, but a sign of its own: after a plus
+  // only the unsigned number may follow ("+-4" is no number).
+  if (p != end && *p == '+') {
+    ++p;
+    if (p != end && *p == '-') return nullptr;
+  }
   const auto [next, ec] = std::from_chars(p, end, value);
   if (ec != std::errc() || next == p) return nullptr;
   if (next != end && !isBlank(*next)) return nullptr;

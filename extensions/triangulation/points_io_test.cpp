@@ -11,8 +11,16 @@ TEST(PointsIo, TextFormTakesOnePairPerLine) {
   ASSERT_TRUE(parseTextPoints("1 2\r\n\n  -3.5\t4e2  \n+0.25 -1e-3", p, error)) << error;
   EXPECT_EQ(p.x, (std::vector<double>{1, -3.5, 0.25}));
   EXPECT_EQ(p.y, (std::vector<double>{2, 400, -0.001}));
-  for (const char* bad : {"1 2\n3\n", "1 2 3\n", "1 x\n", "1,2\n", "1 2\n4 5q\n"}) {
-    EXPECT_FALSE(parseTextPoints(bad, p, error)) << bad;
+  // Each refused with the number of its first malformed line.
+  const struct {
+    const char* text;
+    int line;
+  } bad[] = {{"1 2\n3\n", 2},   {"1 2 3\n", 1},         {"1 x\n", 1},
+             {"1,2\n", 1},      {"1 2\n4 5q\n", 2},    {"1 2\n+-4 .5\n", 2},
+             {"+-inf 1\n", 1},  {"1 ++2\n", 1},         {"\n1 + 2\n", 2}};
+  for (const auto& c : bad) {
+    EXPECT_FALSE(parseTextPoints(c.text, p, error)) << c.text;
+    EXPECT_EQ(error, "line " + std::to_string(c.line) + ": expected two numbers \"x y\"") << c.text;
   }
   EXPECT_FALSE(parseTextPoints("1 2\n3\n", p, error));
   EXPECT_EQ(error, "line 2: expected two numbers \"x y\"");
