@@ -11,13 +11,11 @@
 // status is 1 (2 for a usage error, 3 for a file that cannot be read or
 // written).
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "mex_host.h"
 #include "points_io.h"
 
@@ -29,10 +27,22 @@ int usage() {
 }
 
 bool readFile(const std::string& path, std::string& contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::FILE* in = sweeptri::openFile(path, "rb");
+  if (in == nullptr) return false;
+  contents.clear();
+  char buffer[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) contents.append(buffer, got);
+  const bool ok = std::ferror(in) == 0;
+  std::fclose(in);
+  return ok;
+}
+
+bool writeFile(const std::string& path, const std::string& contents) {
+  std::FILE* out = sweeptri::openFile(path, "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
+  return std::fclose(out) == 0 && written;
 }
 
 }  // namespace
@@ -41,8 +51,7 @@ int main(int argc, char** argv) {
   bool binary = false;
   bool sorted = false;
   std::vector<std::string> paths;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (const std::string& arg : sweeptri::programArguments(argc, argv)) {
     if (arg == "--binary") {
       binary = true;
     } else if (arg == "--sorted") {
@@ -87,10 +96,7 @@ int main(int argc, char** argv) {
   const Array& rows = result.outputs[0];
   const std::string text = sweeptri::formatRows(rows.real(), rows.rows());
   if (paths.size() == 2) {
-    std::ofstream out(paths[1], std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
+    if (!writeFile(paths[1], text)) {
       std::cerr << "sweeptri-points: cannot write " << paths[1] << "\n";
       return 3;
     }
