@@ -107,21 +107,20 @@ RowVerdict judgeRows(const SweepState& state, const PointsView& points, const do
   const std::int64_t k = state.triangleCount;
   // No row: right for points on one line, which the repair finds out.
   if (k == 0) return RowVerdict::kRebuild;
-  // Every pair fills two slots; fewer filled slots mean one was written
-  // twice, and the rows do not pair up.
-  std::int64_t filled = 0;
-  for (std::int64_t i = 0; i < 3 * k; ++i) filled += state.rowNeighbours[i] != 0 ? 1 : 0;
-  if (filled != 2 * state.pairedEdges) return RowVerdict::kRebuild;
-  if (state.suspects.count > 0) return RowVerdict::kRepair;
-  // Unpaired row edges, counterclockwise: next[from] = to + 1.
+  // One pass over the rows' pairings: the filled slots are counted, and the
+  // unpaired row edges are linked counterclockwise, next[from] = to + 1.
   const std::int64_t n = state.siteCount;
   auto* next = static_cast<std::int32_t*>(mxCalloc(static_cast<mwSize>(n), sizeof(std::int32_t)));
   const std::int64_t stride = state.triangleCapacity;
+  std::int64_t filled = 0;
   std::int64_t boundary = 0;
   std::int32_t start = 0;
+  bool branched = false;  // a point starts two unpaired edges
   for (std::int64_t r = 0; r < k; ++r) {
     const std::int32_t* across = &state.rowNeighbours[3 * r];
-    if (across[0] != 0 && across[1] != 0 && across[2] != 0) continue;
+    const int paired = (across[0] != 0) + (across[1] != 0) + (across[2] != 0);
+    filled += paired;
+    if (paired == 3 || branched) continue;
     std::int32_t corners[3];
     for (int c = 0; c < 3; ++c) corners[c] = static_cast<std::int32_t>(rows[r + c * stride]) - 1;
     for (int c = 0; c < 3; ++c) {
@@ -130,12 +129,16 @@ RowVerdict judgeRows(const SweepState& state, const PointsView& points, const do
       // runs from a[c + 2] to a[c + 1].
       const std::int32_t from = corners[(c + 2) % 3];
       const std::int32_t to = corners[(c + 1) % 3];
-      if (next[from] != 0) return RowVerdict::kRepair;
+      if (next[from] != 0) branched = true;
       next[from] = to + 1;
       start = from;
       ++boundary;
     }
   }
+  // Every pair fills two slots; fewer filled slots mean one was written
+  // twice, and the rows do not pair up.
+  if (filled != 2 * state.pairedEdges) return RowVerdict::kRebuild;
+  if (state.suspects.count > 0 || branched) return RowVerdict::kRepair;
   if (k != 2 * n - 2 - boundary) return RowVerdict::kRepair;
   return convexLoop(points, next, start, boundary) ? RowVerdict::kExact : RowVerdict::kRepair;
 }

@@ -70,8 +70,11 @@ inline void checkRow(SweepState& state, const PointRecord* s1, const PointRecord
 // the edge. Called before the endpoint of e is set for that row. Reads no
 // site but e's own two (which e holds): the other corners may already be
 // released, and are only compared.
-inline void noteRowEdge(SweepState& state, EdgeRecord* e, PointRecord* const rowSites[3],
-                        double farX, double farY, std::int32_t row, std::int32_t corner) {
+// Inlined into the sweep's circle event, with the corner known there.
+template <std::int32_t corner>
+[[gnu::always_inline]] inline void noteRowEdge(SweepState& state, EdgeRecord* e,
+                                               PointRecord* const rowSites[3], double farX,
+                                               double farY, std::int32_t row) {
   if (!state.rowCheck || state.checkFailed) return;
   const PointRecord* u = e->sites[0];
   const PointRecord* v = e->sites[1];
@@ -115,6 +118,17 @@ inline void noteRowEdge(SweepState& state, EdgeRecord* e, PointRecord* const row
           ? incircleSuited(u->x, u->y, v->x, v->y, e->oppositeX, e->oppositeY, farX, farY)
           : incircle(u->x, u->y, v->x, v->y, e->oppositeX, e->oppositeY, farX, farY);
   if (inside * firstSide > 0) pushEdge(state.suspects, row, corner);
+}
+
+// noteRowEdge for an edge that no row has yet (one just made by the circle
+// event of row `row`), whose sites[0] -> sites[1] runs clockwise around the
+// row when clockwise is true. Only records, so it needs no test of the
+// check's state: nothing reads the record unless the check is on.
+inline void noteNewRowEdge(EdgeRecord* e, double farX, double farY, std::int32_t row,
+                           std::int32_t corner, bool clockwise) {
+  e->oppositeX = farX;
+  e->oppositeY = farY;
+  e->rowCorner = static_cast<std::int64_t>(row) * 8 + corner + (clockwise ? 4 : 0);
 }
 
 // What the rows written (rows, column stride triangleCapacity) need:

@@ -58,8 +58,8 @@ void circleEvent(SweepState& state) {
   const auto rowNumber = static_cast<std::int32_t>(state.triangleCount - 1);
   const double botX = bot->x, botY = bot->y, topX = top->x, topY = top->y;
   const double midX = mid->x, midY = mid->y;
-  noteRowEdge(state, lbnd->edge, row, topX, topY, rowNumber, 1);
-  noteRowEdge(state, rbnd->edge, row, botX, botY, rowNumber, 0);
+  noteRowEdge<1>(state, lbnd->edge, row, topX, topY, rowNumber);
+  noteRowEdge<0>(state, rbnd->edge, row, botX, botY, rowNumber);
 
   PointRecord* v = lbnd->vertex;
   setEndpoint(state, lbnd->edge, lbnd->side, v);
@@ -78,7 +78,9 @@ void circleEvent(SweepState& state) {
   EdgeRecord* e = makeBisector(state, bot, top);
   HalfEdge* bis = newHalfEdge(state, e, side);
   insertAfter(llbnd, bis);
-  noteRowEdge(state, e, row, midX, midY, rowNumber, 2);
+  // The row's edge opposite mid runs from bot to top, its first two
+  // columns: clockwise unless the sites were swapped.
+  noteNewRowEdge(e, midX, midY, rowNumber, 2, side == 0);
   setEndpoint(state, e, 1 - side, v);
   release(state, v);
 
