@@ -12,6 +12,7 @@
 //   - a vector block sized by a count n >= 1 is n elements, 0 unless a
 //     value line gives them a value; a count below 1 leaves the vector.
 // Every value must be the same, bit for bit.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,8 @@ using remcalc::RemoteOperation;
 class PlainLines {
  public:
   explicit PlainLines(std::string_view file) : file_(file) {}
+
+  bool atEnd() const { return at_ >= file_.size(); }
 
   bool read(std::string& line) {
     if (at_ >= file_.size()) return false;
@@ -94,7 +97,17 @@ void readPlainly(const OperationTable& table, std::string_view file,
         if (auto c = numbers.textToInteger(buffer)) count = *c;
         if (count < 1) break;
         std::vector<double> elements(static_cast<std::size_t>(count), 0.0);
-        for (double& e : elements) valueLine(e);
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+          if (lines.atEnd()) {
+            // Every further read fails and the buffer keeps its line, so
+            // the remaining elements all take the value of one conversion.
+            double last = 0.0;
+            valueLine(last);
+            std::fill(elements.begin() + i, elements.end(), last);
+            break;
+          }
+          valueLine(elements[i]);
+        }
         std::get<std::vector<double>>(target) = std::move(elements);
         break;
       }
@@ -130,7 +143,7 @@ void checkSame(const OperationTable& table, const RemoteOperation& read,
 
 // Whether a line of the file reads as a number beyond kLargeCount.
 bool hasLargeNumber(std::string_view text) {
-  constexpr double kLargeCount = 1 << 20;
+  constexpr double kLargeCount = 1 << 16;
   const remcalc::NumberFormat forms[] = {remcalc::NumberFormat('.'),
                                          remcalc::NumberFormat(',')};
   std::size_t begin = 0;
