@@ -5,22 +5,17 @@ Each case is one row: the program, TEMPORAL (and TXT.txt) as the host
 writes them, how the server behaves, and what TEMPORAL, end.txt and the
 server's record of the call must show afterwards. Every run happens in a
 fresh temporary working directory, without a display unless the case's
-class provides one.
+class provides one. The harness (server, working directories, running a
+client natively or under Wine) is e2e_support.py; the expected results
+are computed in e2e_expected.py.
 
-The programs are named by REMCALC_PROGRAMS ("name=path,name=path,...").
-For Windows builds REMCALC_RUNNER names the program that starts them (the
-Wine runner) and REMCALC_WINDOWS is set: paths handed to a client are then
-Windows paths (Z: is the root of the file system under Wine).
 Run with /usr/bin/python3; extra arguments go to unittest (e.g. a class).
 """
 
 import http.server
-import json
-import math
 import os
 import re
 import shutil
-import socket
 import ssl
 import subprocess
 import sys
@@ -30,236 +25,10 @@ import time
 import unittest
 import urllib.request
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "tests", "server"))
-from calcserver import CalcServer  # noqa: E402
-
-PROGRAMS = dict(item.split("=", 1)
-                for item in os.environ.get("REMCALC_PROGRAMS", "").split(",")
-                if item)
-OPERATION_OF = {"tls": "remcalc-TLS", "VOLUMENES": "remcalc-VOLUMENES",
-                "ISO": "remcalc", "ISO_KRIGEADO": "remcalc",
-                "PERFILES": "remcalc-PERFILES", "GOTA": "remcalc-GOTA",
-                "MLCV": "remcalc-MLCV"}
-RUN_TIMEOUT = 60  # seconds; a client that takes longer is hung
-RUNNER = os.environ.get("REMCALC_RUNNER", "").split()
-WINDOWS = bool(os.environ.get("REMCALC_WINDOWS"))
-
-
-def host_path(path):
-    """`path` as the host would write it on the client's platform."""
-    return "Z:" + path.replace("/", "\\") if WINDOWS else path
-
-FAULT_TAIL = (r" faultcode=(SOAP-ENV:)?Server"
-              r" faultstring=fallo simulado del servidor de calculo"
-              r" faultactor=urn:OrovelaCalculo:servidor-de-pruebas"
-              r" detail=operacion %s: fallo simulado")
-FAULT_HEAD = "error interno error interno error interno "
-
-
-# -- number forms, as the host reads them ---------------------------------
-
-def text_form(x, sep="."):
-    if isinstance(x, int):
-        return str(x)
-    if math.isnan(x):
-        return "NaN"
-    if math.isinf(x):
-        return "Inf" if x > 0 else "-Inf"
-    if x == 0:
-        return "0"
-    mantissa, exponent = ("%.14e" % abs(x)).split("e")
-    exponent = int(exponent)
-    digits = mantissa.replace(".", "").rstrip("0") or "0"
-    sign = "-" if x < 0 else ""
-    if exponent >= 15 or exponent < -4:
-        body = digits[0] + (sep + digits[1:] if len(digits) > 1 else "")
-        return "%s%sE%s%02d" % (sign, body, "-" if exponent < 0 else "+",
-                                abs(exponent))
-    if exponent >= 0:
-        whole = digits[:exponent + 1].ljust(exponent + 1, "0")
-        frac = digits[exponent + 1:]
-    else:
-        whole, frac = "0", "0" * (-exponent - 1) + digits
-    return sign + whole + (sep + frac if frac else "")
-
-
-def print_form(x, sep="."):
-    return ("-" if x < 0 else " ") + text_form(abs(x), sep) + " "
-
-
-# -- the server's default outputs, recomputed from the inputs --------------
-
-def default_outputs(table, args):
-    """What mode normal answers for in arguments `args` (role -> value)."""
-    flat = []
-    for entry in table:
-        if entry["direction"] != "in":
-            continue
-        v = args[entry["role"]]
-        if isinstance(v, str):
-            flat.append(len(v))
-        elif isinstance(v, list):
-            flat.append(len(v))
-            flat.extend(v)
-        else:
-            flat.append(v)
-    n = len(flat)
-    total = 0.0
-    for j, v in enumerate(flat):
-        total += (j + 1) * v
-    outs = {}
-    for entry in table:
-        role = entry["role"]
-        if entry["direction"] != "out":
-            continue
-        m = re.match(r"out(Value|Rows|Cols|Grid)(\d+)$", role)
-        kind, g = m.group(1), int(m.group(2))
-        if kind == "Value":
-            outs[role] = total + g
-        elif kind == "Rows":
-            outs[role] = g
-        elif kind == "Cols":
-            outs[role] = n
-        else:
-            outs[role] = [flat[i % n] + 100 * g + i // n for i in range(g * n)]
-    return outs
-
-
-def result_lines(program, outs, sep=".", iso_grids=None):
-    """The result layout of `program` for outputs `outs` (role -> value);
-    counts of ISO grids are integers."""
-    lines = []
-    if program == "remcalc-MLCV":
-        return [text_form(float(outs.get("outValue%d" % k, 0)), sep)
-                for k in range(1, 8)]
-    if program == "remcalc-VOLUMENES":
-        lines.append(text_form(float(outs.get("outValue1", 0)), sep))
-    grids = {"remcalc-TLS": 2, "remcalc-VOLUMENES": 5, "remcalc": 8,
-             "remcalc-PERFILES": 4, "remcalc-GOTA": 2}[program]
-    for g in range(1, grids + 1):
-        rows = outs.get("outRows%d" % g, 0)
-        cols = outs.get("outCols%d" % g, 0)
-        if program == "remcalc":
-            rows, cols = int(rows), int(cols)
-            count = rows * cols
-        else:
-            rows, cols = float(rows), float(cols)
-            product = rows * cols
-            count = (math.floor(product) if program == "remcalc-VOLUMENES"
-                     else round(product))  # Python rounds half to even
-        lines += [text_form(rows, sep), text_form(cols, sep)]
-        lines += [print_form(e, sep)
-                  for e in outs.get("outGrid%d" % g, [])[:max(count, 0)]]
-    return lines
-
-
-def plan(**outputs):
-    return "plan:" + json.dumps(outputs)
-
-
-# -- running a client ------------------------------------------------------
-
-class Run:
-    """One client run in a fresh working directory."""
-
-    def __init__(self, program, temporal, txt=None, location=(),
-                 env=None, end_before=None, background=False, directory=None):
-        self.dir = directory or tempfile.mkdtemp(prefix="remcalc-e2e-")
-        self.program = program
-        if temporal is not None:
-            write(os.path.join(self.dir, "TEMPORAL"), temporal)
-        if txt is not None:
-            write(os.path.join(self.dir, "TXT.txt"), txt)
-        if end_before is not None:
-            write(os.path.join(self.dir, "end.txt"), end_before)
-        environment = dict(os.environ)
-        environment.pop("DISPLAY", None)
-        environment.update(env or {})
-        command = [*RUNNER, PROGRAMS[program], *location]
-        if WINDOWS:
-            # The command line as the host makes it: the program, then the
-            # location text.
-            environment["REMCALC_COMMAND_LINE"] = " ".join(
-                ['"%s"' % host_path(PROGRAMS[program]), *location])
-            command = RUNNER
-        self.proc = subprocess.Popen(command,
-                                     cwd=self.dir, env=environment,
-                                     stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT)
-        if not background:
-            self.wait()
-
-    def wait(self):
-        try:
-            self.output, _ = self.proc.communicate(timeout=RUN_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.communicate()
-            raise AssertionError("%s did not finish within %d s"
-                                 % (self.program, RUN_TIMEOUT))
-        self.status = self.proc.returncode
-        return self
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def temporal(self):
-        with open(self.path("TEMPORAL"), "rb") as f:
-            data = f.read()
-        assert data.endswith(b"\r\n") or data == b"", data[-40:]
-        return [line.decode("cp1252") for line in data.split(b"\r\n")[:-1]]
-
-    def finished_properly(self):
-        return (self.status == 0 and os.path.isfile(self.path("end.txt"))
-                and os.path.getsize(self.path("end.txt")) == 0)
-
-    def cleanup(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def write(path, content):
-    if isinstance(content, list):
-        content = "".join(line + "\r\n" for line in content)
-    if isinstance(content, str):
-        content = content.encode("cp1252")
-    with open(path, "wb") as f:
-        f.write(content)
-
-
-def closed_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class ServerTestCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        missing = [p for p in OPERATION_OF.values() if p not in PROGRAMS]
-        if missing:
-            raise unittest.SkipTest("programs not given: %s" % missing)
-        cls.server = CalcServer().start()
-        cls.tables = cls.server.operations()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-
-    def run_case(self, program, temporal, style="rpc-encoded", mode="normal",
-                 query=None, **kwargs):
-        self.server.clear_last_call()
-        location = kwargs.pop("location", None)
-        if location is None:
-            location = [self.server.wsdl_url(style, mode, **(query or {}))]
-        run = Run(program, temporal, location=location, **kwargs)
-        self.addCleanup(run.cleanup)
-        self.assertTrue(run.finished_properly(),
-                        "exit %s, end.txt %s, output %r" % (
-                            run.status, os.path.exists(run.path("end.txt")),
-                            run.output[-2000:]))
-        return run
+from e2e_expected import (FAULT_HEAD, FAULT_TAIL, default_outputs, plan,
+                          result_lines)
+from e2e_support import (OPERATION_OF, RUN_TIMEOUT, WINDOWS, Run,
+                         ServerTestCase, closed_port, host_path)
 
 
 # -- the operations' layouts -----------------------------------------------

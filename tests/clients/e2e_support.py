@@ -1,0 +1,142 @@
+"""What the end-to-end runs of the client programs stand on: the
+calculation server on loopback, a fresh working directory per run with
+TEMPORAL (and TXT.txt, end.txt) as the host writes them, running a client
+natively or under Wine, and reading TEMPORAL back.
+
+The programs are named by REMCALC_PROGRAMS ("name=path,name=path,...").
+For Windows builds REMCALC_RUNNER names the program that starts them (the
+Wine runner) and REMCALC_WINDOWS is set: paths handed to a client are then
+Windows paths (Z: is the root of the file system under Wine).
+"""
+
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "server"))
+from calcserver import CalcServer  # noqa: E402
+
+PROGRAMS = dict(item.split("=", 1)
+                for item in os.environ.get("REMCALC_PROGRAMS", "").split(",")
+                if item)
+OPERATION_OF = {"tls": "remcalc-TLS", "VOLUMENES": "remcalc-VOLUMENES",
+                "ISO": "remcalc", "ISO_KRIGEADO": "remcalc",
+                "PERFILES": "remcalc-PERFILES", "GOTA": "remcalc-GOTA",
+                "MLCV": "remcalc-MLCV"}
+RUN_TIMEOUT = 60  # seconds; a client that takes longer is hung
+RUNNER = os.environ.get("REMCALC_RUNNER", "").split()
+WINDOWS = bool(os.environ.get("REMCALC_WINDOWS"))
+
+
+def host_path(path):
+    """`path` as the host would write it on the client's platform."""
+    return "Z:" + path.replace("/", "\\") if WINDOWS else path
+
+
+# -- running a client ------------------------------------------------------
+
+class Run:
+    """One client run in a fresh working directory."""
+
+    def __init__(self, program, temporal, txt=None, location=(),
+                 env=None, end_before=None, background=False, directory=None):
+        self.dir = directory or tempfile.mkdtemp(prefix="remcalc-e2e-")
+        self.program = program
+        if temporal is not None:
+            write(os.path.join(self.dir, "TEMPORAL"), temporal)
+        if txt is not None:
+            write(os.path.join(self.dir, "TXT.txt"), txt)
+        if end_before is not None:
+            write(os.path.join(self.dir, "end.txt"), end_before)
+        environment = dict(os.environ)
+        environment.pop("DISPLAY", None)
+        environment.update(env or {})
+        command = [*RUNNER, PROGRAMS[program], *location]
+        if WINDOWS:
+            # The command line as the host makes it: the program, then the
+            # location text.
+            environment["REMCALC_COMMAND_LINE"] = " ".join(
+                ['"%s"' % host_path(PROGRAMS[program]), *location])
+            command = RUNNER
+        self.proc = subprocess.Popen(command,
+                                     cwd=self.dir, env=environment,
+                                     stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT)
+        if not background:
+            self.wait()
+
+    def wait(self):
+        try:
+            self.output, _ = self.proc.communicate(timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.communicate()
+            raise AssertionError("%s did not finish within %d s"
+                                 % (self.program, RUN_TIMEOUT))
+        self.status = self.proc.returncode
+        return self
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def temporal(self):
+        with open(self.path("TEMPORAL"), "rb") as f:
+            data = f.read()
+        assert data.endswith(b"\r\n") or data == b"", data[-40:]
+        return [line.decode("cp1252") for line in data.split(b"\r\n")[:-1]]
+
+    def finished_properly(self):
+        return (self.status == 0 and os.path.isfile(self.path("end.txt"))
+                and os.path.getsize(self.path("end.txt")) == 0)
+
+    def cleanup(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def write(path, content):
+    if isinstance(content, list):
+        content = "".join(line + "\r\n" for line in content)
+    if isinstance(content, str):
+        content = content.encode("cp1252")
+    with open(path, "wb") as f:
+        f.write(content)
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class ServerTestCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        missing = [p for p in OPERATION_OF.values() if p not in PROGRAMS]
+        if missing:
+            raise unittest.SkipTest("programs not given: %s" % missing)
+        cls.server = CalcServer().start()
+        cls.tables = cls.server.operations()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def run_case(self, program, temporal, style="rpc-encoded", mode="normal",
+                 query=None, **kwargs):
+        self.server.clear_last_call()
+        location = kwargs.pop("location", None)
+        if location is None:
+            location = [self.server.wsdl_url(style, mode, **(query or {}))]
+        run = Run(program, temporal, location=location, **kwargs)
+        self.addCleanup(run.cleanup)
+        self.assertTrue(run.finished_properly(),
+                        "exit %s, end.txt %s, output %r" % (
+                            run.status, os.path.exists(run.path("end.txt")),
+                            run.output[-2000:]))
+        return run
