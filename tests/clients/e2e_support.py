@@ -48,12 +48,10 @@ class Run:
                  env=None, end_before=None, background=False, directory=None):
         self.dir = directory or tempfile.mkdtemp(prefix="remcalc-e2e-")
         self.program = program
-        if temporal is not None:
-            write(os.path.join(self.dir, "TEMPORAL"), temporal)
-        if txt is not None:
-            write(os.path.join(self.dir, "TXT.txt"), txt)
-        if end_before is not None:
-            write(os.path.join(self.dir, "end.txt"), end_before)
+        self.inputs = (temporal, txt, end_before)
+        self.background = background
+        self.retried = False
+        self.place_inputs()
         environment = dict(os.environ)
         environment.pop("DISPLAY", None)
         environment.update(env or {})
@@ -64,12 +62,25 @@ class Run:
             environment["REMCALC_COMMAND_LINE"] = " ".join(
                 ['"%s"' % host_path(PROGRAMS[program]), *location])
             command = RUNNER
-        self.proc = subprocess.Popen(command,
-                                     cwd=self.dir, env=environment,
-                                     stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT)
+        self.command, self.environment = command, environment
+        self.start()
         if not background:
             self.wait()
+
+    def place_inputs(self):
+        temporal, txt, end_before = self.inputs
+        if temporal is not None:
+            write(os.path.join(self.dir, "TEMPORAL"), temporal)
+        if txt is not None:
+            write(os.path.join(self.dir, "TXT.txt"), txt)
+        if end_before is not None:
+            write(os.path.join(self.dir, "end.txt"), end_before)
+
+    def start(self):
+        self.proc = subprocess.Popen(self.command,
+                                     cwd=self.dir, env=self.environment,
+                                     stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT)
 
     def wait(self):
         try:
@@ -77,6 +88,20 @@ class Run:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.communicate()
+            # Under Wine, a start now and then never gets going when many
+            # programs start at once in one prefix (seen about once in a few
+            # hundred starts, never natively). Such a run is started once
+            # more on fresh inputs, and said so; a second hang fails.
+            if WINDOWS and not self.background and not self.retried:
+                self.retried = True
+                sys.stderr.write("note: %s hung under Wine; started again\n"
+                                 % self.program)
+                for name in ("TEMPORAL", "TXT.txt", "end.txt"):
+                    if os.path.exists(self.path(name)):
+                        os.remove(self.path(name))
+                self.place_inputs()
+                self.start()
+                return self.wait()
             raise AssertionError("%s did not finish within %d s"
                                  % (self.program, RUN_TIMEOUT))
         self.status = self.proc.returncode
