@@ -79,9 +79,7 @@ case "$cmd" in
       -DCMAKE_PREFIX_PATH="$prefix"
     # The build tree's own Wine prefix, set up once by tests/support/wine-run.
     export WINEPREFIX=${WINEPREFIX:-$root/$wbuild/wineprefix}
-    # One Wine session for the whole run, its desktop on one X server.
-    tests/support/with-xvfb tests/support/wine-session \
-      ctest --test-dir "$wbuild" --output-on-failure -j "$jobs" --timeout 900
+    ctest --test-dir "$wbuild" --output-on-failure -j "$jobs" --timeout 900
     cpack --config "$wbuild/CPackConfig.cmake" -B "$wbuild/package" >/dev/null
     ls "$wbuild"/package/*.zip
     ;;
