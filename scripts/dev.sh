@@ -79,7 +79,10 @@ case "$cmd" in
       -DCMAKE_PREFIX_PATH="$prefix"
     # The build tree's own Wine prefix, set up once by tests/support/wine-run.
     export WINEPREFIX=${WINEPREFIX:-$root/$wbuild/wineprefix}
-    ctest --test-dir "$wbuild" --output-on-failure -j "$jobs" --timeout 900
+    status=0
+    ctest --test-dir "$wbuild" --output-on-failure -j "$jobs" --timeout 900 || status=$?
+    tests/support/wine-run --stop-display
+    [ "$status" -eq 0 ] || exit "$status"
     cpack --config "$wbuild/CPackConfig.cmake" -B "$wbuild/package" >/dev/null
     ls "$wbuild"/package/*.zip
     ;;
