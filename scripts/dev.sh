@@ -81,7 +81,10 @@ case "$cmd" in
     export WINEPREFIX=${WINEPREFIX:-$root/$wbuild/wineprefix}
     status=0
     ctest --test-dir "$wbuild" --output-on-failure -j "$jobs" --timeout 900 || status=$?
-    tests/support/wine-run --stop-display
+    # The X servers wine-run kept for the build's Wine prefixes.
+    find "$wbuild" -name '*.display' | while read -r f; do
+      WINEPREFIX=${f%.display} tests/support/wine-run --stop-display
+    done
     [ "$status" -eq 0 ] || exit "$status"
     cpack --config "$wbuild/CPackConfig.cmake" -B "$wbuild/package" >/dev/null
     ls "$wbuild"/package/*.zip

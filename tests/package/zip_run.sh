@@ -27,6 +27,7 @@ cleanup() {
     wait "$server_pid" 2>/dev/null || true
   fi
   WINEPREFIX=$work/wine "${wineserver:-true}" -k 2>/dev/null || true
+  WINEPREFIX=$work/wine "$src/tests/support/wine-run" --stop-display || true
   rm -rf "$work"
 }
 trap cleanup EXIT
