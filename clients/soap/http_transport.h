@@ -53,6 +53,16 @@ std::unique_ptr<HttpTransport> makeCurlTransport();
 // The platform's transport: libcurl on POSIX, WinHTTP on Windows (which
 // checks certificates against the Windows certificate store and uses the
 // user's proxy settings). Throws SoapError when it cannot be initialised.
+// The body of a response to a GET of `url`: what every transport's get()
+// returns. Throws SoapError for a status other than 2xx.
+inline std::string successfulBody(HttpResponse response, const std::string& url) {
+  if (response.status < 200 || response.status > 299)
+    throw SoapError("the server at " + url + " answered HTTP " +
+                    std::to_string(response.status) +
+                    (response.reason.empty() ? "" : " " + response.reason));
+  return std::move(response.body);
+}
+
 std::unique_ptr<HttpTransport> makeHttpTransport();
 
 // Bounds on what a client accepts from outside.

@@ -252,12 +252,7 @@ class WinHttpTransport final : public HttpTransport {
 
   std::string get(const std::string& url, std::int32_t timeoutMs,
                   std::size_t maxBodyBytes) override {
-    HttpResponse r = perform(url, nullptr, L"", timeoutMs, maxBodyBytes);
-    if (r.status < 200 || r.status > 299)
-      throw SoapError("the server at " + url + " answered HTTP " +
-                      std::to_string(r.status) +
-                      (r.reason.empty() ? "" : " " + r.reason));
-    return std::move(r.body);
+    return successfulBody(perform(url, nullptr, L"", timeoutMs, maxBodyBytes), url);
   }
 
  private:
