@@ -1,17 +1,60 @@
 // The beach line: a doubly linked list of half-edges between two sentinels,
-// entered through a hash of 2 * blockCount slots by x whose stale slots are
-// cleaned lazily when read.
+// entered through a hash of 2 * blockCount slots by x. A slot is cleared as
+// the half-edge it names is unlinked, so that every slot names a half-edge
+// of the list or nothing.
 #include "triangulation.h"
 
 namespace sweeptri {
+namespace {
+
+inline void markOccupied(BoundaryList& list, std::int32_t b) {
+  list.occupied[b >> 6] |= std::uint64_t{1} << (b & 63);
+}
+
+inline void markFree(BoundaryList& list, std::int32_t b) {
+  list.occupied[b >> 6] &= ~(std::uint64_t{1} << (b & 63));
+}
+
+// The nearest occupied slot to b, where b itself is free: the one below
+// when both are as near, as a search that tries b - i before b + i for
+// i = 1, 2, ... finds it. Both exist: the end slots hold the sentinels.
+std::int32_t nearestOccupied(const BoundaryList& list, std::int32_t b) {
+  const std::uint64_t* bits = list.occupied;
+  const std::int32_t bit = b & 63;
+  std::int32_t word = b >> 6;
+  std::uint64_t below = bits[word] & ((std::uint64_t{1} << bit) - 1);
+  while (below == 0) below = bits[--word];
+  const std::int32_t lower = word * 64 + 63 - __builtin_clzll(below);
+  word = b >> 6;
+  std::uint64_t above = bit == 63 ? 0 : bits[word] & ~((std::uint64_t{2} << bit) - 1);
+  while (above == 0) above = bits[++word];
+  const std::int32_t upper = word * 64 + __builtin_ctzll(above);
+  return b - lower <= upper - b ? lower : upper;
+}
+
+// Takes slot b off the chain of the half-edge it names.
+inline void detachSlot(BoundaryList& list, std::int32_t b) {
+  const std::int32_t next = list.slotNext[b], previous = list.slotPrev[b];
+  if (previous >= 0) {
+    list.slotNext[previous] = next;
+  } else {
+    list.hash[b]->firstSlot = next;
+  }
+  if (next >= 0) list.slotPrev[next] = previous;
+}
+
+}  // namespace
 
 void boundaryInit(SweepState& state, PointRecord* bottomSite) {
   BoundaryList& list = state.boundary;
   poolInit(state.halfEdgePool);
   list.bottomSite = bottomSite;
   list.hashSize = 2 * state.blockCount;
-  list.hash = static_cast<HalfEdge**>(
-      mxCalloc(static_cast<mwSize>(list.hashSize), sizeof(HalfEdge*)));
+  const auto slots = static_cast<mwSize>(list.hashSize);
+  list.hash = static_cast<HalfEdge**>(mxCalloc(slots, sizeof(HalfEdge*)));
+  list.slotNext = static_cast<std::int32_t*>(mxCalloc(slots, sizeof(std::int32_t)));
+  list.slotPrev = static_cast<std::int32_t*>(mxCalloc(slots, sizeof(std::int32_t)));
+  list.occupied = static_cast<std::uint64_t*>(mxCalloc(slots / 64 + 1, sizeof(std::uint64_t)));
   for (std::int32_t i = 0; i < list.hashSize; ++i) list.hash[i] = nullptr;
 
   list.leftEnd = newHalfEdge(state, nullptr, 0);
@@ -20,8 +63,11 @@ void boundaryInit(SweepState& state, PointRecord* bottomSite) {
   list.leftEnd->right = list.rightEnd;
   list.rightEnd->left = list.leftEnd;
   list.rightEnd->right = nullptr;
+  // The sentinels' slots are on no chain: they never change.
   list.hash[0] = list.leftEnd;
   list.hash[list.hashSize - 1] = list.rightEnd;
+  markOccupied(list, 0);
+  markOccupied(list, list.hashSize - 1);
 }
 
 HalfEdge* newHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side) {
@@ -30,18 +76,27 @@ HalfEdge* newHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side) {
   he->side = side;
   he->vertex = nullptr;
   he->queueSlot = -1;
-  he->hashRefs = 0;
+  he->firstSlot = -1;
   return he;
 }
 
-HalfEdge* hashSlot(SweepState& state, std::int32_t b) {
+void unlinkHalfEdge(SweepState& state, HalfEdge* he) {
+  he->left->right = he->right;
+  he->right->left = he->left;
+  he->edge = deletedMark;
   BoundaryList& list = state.boundary;
+  for (std::int32_t b = he->firstSlot; b >= 0; b = list.slotNext[b]) {
+    list.hash[b] = nullptr;
+    markFree(list, b);
+  }
+  he->firstSlot = -1;
+  poolGive(state.halfEdgePool, he);
+}
+
+HalfEdge* hashSlot(const SweepState& state, std::int32_t b) {
+  const BoundaryList& list = state.boundary;
   if (b < 0 || b >= list.hashSize) return nullptr;
-  HalfEdge* he = list.hash[b];
-  if (he == nullptr || he->edge != deletedMark) return he;
-  list.hash[b] = nullptr;
-  if (--he->hashRefs == 0) poolGive(state.halfEdgePool, he);
-  return nullptr;
+  return list.hash[b];
 }
 
 HalfEdge* findLeftBoundary(SweepState& state, const PointRecord* p) {
@@ -49,14 +104,8 @@ HalfEdge* findLeftBoundary(SweepState& state, const PointRecord* p) {
   const std::int32_t b =
       bucketIndex((p->x - state.xMin) / state.xExtent * list.hashSize, list.hashSize);
 
-  HalfEdge* he = hashSlot(state, b);
-  if (he == nullptr) {
-    // Ends within hashSize steps: the first and last slots hold the sentinels.
-    for (std::int32_t i = 1;; ++i) {
-      if ((he = hashSlot(state, b - i)) != nullptr) break;
-      if ((he = hashSlot(state, b + i)) != nullptr) break;
-    }
-  }
+  HalfEdge* he = list.hash[b];
+  if (he == nullptr) he = list.hash[nearestOccupied(list, b)];
 
   if (he == list.leftEnd || (he != list.rightEnd && isRightOf(he, p))) {
     do {
@@ -69,10 +118,15 @@ HalfEdge* findLeftBoundary(SweepState& state, const PointRecord* p) {
     } while (he != list.leftEnd && !isRightOf(he, p));
   }
 
-  if (b > 0 && b < list.hashSize - 1) {
-    if (list.hash[b] != nullptr) --list.hash[b]->hashRefs;
+  // The slot remembers the answer (the end slots never change).
+  if (b > 0 && b < list.hashSize - 1 && list.hash[b] != he) {
+    if (list.hash[b] != nullptr) detachSlot(list, b);
     list.hash[b] = he;
-    ++he->hashRefs;
+    markOccupied(list, b);
+    list.slotPrev[b] = -1;
+    list.slotNext[b] = he->firstSlot;
+    if (he->firstSlot >= 0) list.slotPrev[he->firstSlot] = b;
+    he->firstSlot = b;
   }
   return he;
 }

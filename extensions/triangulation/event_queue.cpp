@@ -37,17 +37,33 @@ void siftUp(EventQueue& queue, std::int64_t slot, const QueueEntry entry) {
   place(heap, slot, entry);
 }
 
+// i when heap[i] comes before heap[j], otherwise j; computed with a mask,
+// since the outcome is as good as random and a branch would often be
+// mispredicted.
+inline std::int64_t earlierOf(const QueueEntry* heap, std::int64_t i, std::int64_t j) {
+  const std::int64_t mask = -static_cast<std::int64_t>(comesFirst(heap[i], heap[j]));
+  return j ^ ((i ^ j) & mask);
+}
+
+// The least of the children first .. end - 1 (first < end <= first + 4).
+inline std::int64_t leastChild(const QueueEntry* heap, std::int64_t first, std::int64_t end) {
+  if (end == first + 4) [[likely]] {
+    const std::int64_t a = earlierOf(heap, first + 1, first);
+    const std::int64_t b = earlierOf(heap, first + 3, first + 2);
+    return earlierOf(heap, b, a);
+  }
+  std::int64_t child = first;
+  for (std::int64_t c = first + 1; c < end; ++c) child = earlierOf(heap, c, child);
+  return child;
+}
+
 void siftDown(EventQueue& queue, std::int64_t slot, const QueueEntry entry) {
   QueueEntry* heap = queue.heap;
   const std::int64_t count = queue.count;
   for (;;) {
     const std::int64_t first = 4 * slot + 1;
     if (first >= count) break;
-    const std::int64_t end = first + 4 < count ? first + 4 : count;
-    std::int64_t child = first;
-    for (std::int64_t c = first + 1; c < end; ++c) {
-      child = comesFirst(heap[c], heap[child]) ? c : child;
-    }
+    const std::int64_t child = leastChild(heap, first, first + 4 < count ? first + 4 : count);
     if (!comesFirst(heap[child], entry)) break;
     place(heap, slot, heap[child]);
     slot = child;
@@ -94,6 +110,28 @@ void queueInsert(SweepState& state, HalfEdge* he, PointRecord* v, double offset)
   }
   const QueueEntry entry{he->eventY, v->x, queue.nextSequence++, he};
   siftUp(queue, queue.count++, entry);
+}
+
+void queueReplace(SweepState& state, HalfEdge* he, PointRecord* v, double offset) {
+  if (he->vertex == nullptr || he->queueSlot < 0) {
+    queueInsert(state, he, v, offset);
+    return;
+  }
+  // The entry takes the new key in its slot and moves from there: one
+  // sift in place of a removal and an insertion, with the same order.
+  PointRecord* old = he->vertex;
+  he->vertex = v;
+  retain(v);
+  he->eventY = v->y + offset;
+  EventQueue& queue = state.queue;
+  const QueueEntry entry{he->eventY, v->x, queue.nextSequence++, he};
+  const std::int64_t slot = he->queueSlot;
+  if (slot > 0 && comesFirst(entry, queue.heap[(slot - 1) / 4])) {
+    siftUp(queue, slot, entry);
+  } else {
+    siftDown(queue, slot, entry);
+  }
+  release(state, old);
 }
 
 void queueRemove(SweepState& state, HalfEdge* he) {

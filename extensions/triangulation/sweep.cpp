@@ -31,8 +31,7 @@ void siteEvent(SweepState& state, PointRecord* newSite) {
   HalfEdge* bis = newHalfEdge(state, e, 0);
   insertAfter(lbnd, bis);
   if (PointRecord* p = intersectBoundaries(state, lbnd, bis)) {
-    queueRemove(state, lbnd);
-    queueInsert(state, lbnd, p, pointDistance(p, newSite));
+    queueReplace(state, lbnd, p, pointDistance(p, newSite));
   }
   HalfEdge* bis2 = newHalfEdge(state, e, 1);
   insertAfter(bis, bis2);
@@ -85,8 +84,7 @@ void circleEvent(SweepState& state) {
   release(state, v);
 
   if (PointRecord* p = intersectBoundaries(state, llbnd, bis)) {
-    queueRemove(state, llbnd);
-    queueInsert(state, llbnd, p, pointDistance(p, bot));
+    queueReplace(state, llbnd, p, pointDistance(p, bot));
   }
   if (PointRecord* p = intersectBoundaries(state, bis, rrbnd)) {
     queueInsert(state, bis, p, pointDistance(p, bot));

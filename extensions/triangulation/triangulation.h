@@ -48,6 +48,11 @@ struct EdgeRecord {
   double c;
   PointRecord* endpoints[2];
   PointRecord* sites[2];
+  // For isRightOf, which the beach-line search calls most: the coordinates
+  // of sites[1], and sites[1].x - sites[0].x.
+  double topX;
+  double topY;
+  double siteDx;
   // For the check of the rows (result_check.h), from the row written at the
   // edge's first endpoint: the coordinates of its corner opposite the edge,
   // and row * 8 + corner, plus 4 when the edge runs sites[0] -> sites[1]
@@ -63,7 +68,7 @@ struct HalfEdge {
   HalfEdge* left;
   HalfEdge* right;
   EdgeRecord* edge;  // null for the sentinels, deletedMark once unlinked
-  std::int32_t hashRefs;
+  std::int32_t firstSlot;  // first hash slot naming it (BoundaryList), or -1
   std::int32_t side;     // 0: edge.sites[0] lies left of it; 1: sites[1]
   PointRecord* vertex;   // vertex of the pending circle event, or null
   double eventY;         // queue key: y of the top of the event's circle
@@ -100,10 +105,17 @@ inline void setPoolNext(Record* record, Record* next) {
 // Beach line from left to right between two sentinels, with a hash of
 // 2 * blockCount slots by x. Slots 0 and hashSize - 1 hold the sentinels for
 // the whole call, which bounds every outward search of findLeftBoundary.
+// The slots that name one half-edge are linked through slotNext and
+// slotPrev from its firstSlot, so that unlinking it clears them at once;
+// a bit in occupied marks each slot that names a half-edge, so that the
+// search for the nearest one reads the bits alone.
 struct BoundaryList {
   HalfEdge* leftEnd = nullptr;
   HalfEdge* rightEnd = nullptr;
   HalfEdge** hash = nullptr;
+  std::int32_t* slotNext = nullptr;
+  std::int32_t* slotPrev = nullptr;
+  std::uint64_t* occupied = nullptr;
   std::int32_t hashSize = 0;
   PointRecord* bottomSite = nullptr;
 };
@@ -254,14 +266,14 @@ PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2
 // Whether p lies right of he. REQUIRES: he has a real edge.
 inline bool isRightOf(const HalfEdge* he, const PointRecord* p) {
   const EdgeRecord* e = he->edge;
-  const PointRecord* t = e->sites[1];
-  const bool rightOfSite = p->x > t->x;
+  const double tx = e->topX, ty = e->topY;
+  const bool rightOfSite = p->x > tx;
   if (rightOfSite && he->side == 0) return true;
   if (!rightOfSite && he->side == 1) return false;
   bool above;
   if (e->a == 1.0) {
-    const double dyp = p->y - t->y;
-    const double dxp = p->x - t->x;
+    const double dyp = p->y - ty;
+    const double dxp = p->x - tx;
     bool fast = false;
     if ((!rightOfSite && e->b < 0.0) || (rightOfSite && e->b >= 0.0)) {
       above = dyp >= dxp * e->b;
@@ -272,15 +284,15 @@ inline bool isRightOf(const HalfEdge* he, const PointRecord* p) {
       if (!above) fast = true;
     }
     if (!fast) {
-      const double dxs = t->x - e->sites[0]->x;
+      const double dxs = e->siteDx;
       above = e->b * (dxp * dxp - dyp * dyp) < dyp * (e->b * e->b * dxs + 2.0 * dxp + dxs);
       if (e->b < 0.0) above = !above;
     }
   } else {
     const double yl = e->c - e->a * p->x;
     const double t1 = p->y - yl;
-    const double t2 = p->x - t->x;
-    const double t3 = yl - t->y;
+    const double t2 = p->x - tx;
+    const double t3 = yl - ty;
     above = t1 * t1 > t2 * t2 + t3 * t3;
   }
   return he->side == 0 ? above : !above;
@@ -311,16 +323,10 @@ inline void insertAfter(HalfEdge* lb, HalfEdge* he) {
   lb->right = he;
 }
 
-// Takes he out of the list. A half-edge that no hash slot refers to goes
-// back to its pool at once (nothing else holds an unlinked half-edge: it is
-// out of the queue and the sweep drops it); one that a slot still names
-// goes back lazily, when hashSlot drops its last reference.
-inline void unlinkHalfEdge(SweepState& state, HalfEdge* he) {
-  he->left->right = he->right;
-  he->right->left = he->left;
-  he->edge = deletedMark;
-  if (he->hashRefs == 0) poolGive(state.halfEdgePool, he);
-}
+// Takes he out of the list, clears the hash slots that name it and gives
+// it back to its pool: nothing else holds an unlinked half-edge (it is out
+// of the queue and the sweep drops it).
+void unlinkHalfEdge(SweepState& state, HalfEdge* he);
 
 inline PointRecord* leftSiteOf(const SweepState& state, const HalfEdge* he) {
   if (he->edge == nullptr) return state.boundary.bottomSite;
@@ -332,9 +338,9 @@ inline PointRecord* rightSiteOf(const SweepState& state, const HalfEdge* he) {
   return he->side == 0 ? he->edge->sites[1] : he->edge->sites[0];
 }
 
-// The live half-edge in slot b, or null (also for b outside the hash);
-// clears a slot that refers to an unlinked half-edge.
-HalfEdge* hashSlot(SweepState& state, std::int32_t b);
+// The half-edge in slot b, or null (also for b outside the hash). A slot
+// never names an unlinked half-edge.
+HalfEdge* hashSlot(const SweepState& state, std::int32_t b);
 
 // The half-edge immediately left of p.
 HalfEdge* findLeftBoundary(SweepState& state, const PointRecord* p);
@@ -345,6 +351,8 @@ void queueInit(SweepState& state);
 // Queues he with vertex v (retained) at eventY = v.y + offset, in front of
 // any element with an equal key.
 void queueInsert(SweepState& state, HalfEdge* he, PointRecord* v, double offset);
+// queueRemove(he) then queueInsert(he, v, offset), in one step.
+void queueReplace(SweepState& state, HalfEdge* he, PointRecord* v, double offset);
 // Dequeues he and releases its vertex; nothing if he is not queued.
 void queueRemove(SweepState& state, HalfEdge* he);
 inline bool queueIsEmpty(const SweepState& state) { return state.queue.count == 0; }

@@ -296,7 +296,7 @@ TEST(BoundaryList, SetUpPlacesSentinelsInTheEndSlots) {
     PointRecord p = site(3.5, 1);
     EXPECT_EQ(findLeftBoundary(state, &p), list.leftEnd);
     EXPECT_EQ(list.hash[3], list.leftEnd);
-    EXPECT_EQ(list.leftEnd->hashRefs, 1);
+    EXPECT_EQ(list.leftEnd->firstSlot, 3);
     PointRecord edge = site(6, 1);  // hashes to the last slot, which never changes
     EXPECT_EQ(findLeftBoundary(state, &edge), list.leftEnd);
     EXPECT_EQ(list.hash[5], list.rightEnd);
@@ -304,11 +304,13 @@ TEST(BoundaryList, SetUpPlacesSentinelsInTheEndSlots) {
   EXPECT_TRUE(result.ok());
 }
 
-TEST(BoundaryList, HashSlotDropsUnlinkedHalfEdgesLazily) {
+TEST(BoundaryList, UnlinkingClearsEverySlotThatNamesTheHalfEdge) {
   const auto result = inCall([] {
     SweepState state = stateFor(5);
-    state.xExtent = 1;
-    PointRecord bottom = site(0, 0), other = site(1, 1);
+    state.xMin = 0;
+    state.xMax = 6;
+    state.xExtent = 6;
+    PointRecord bottom = site(0, 0), other = site(3, 1);
     boundaryInit(state, &bottom);
     BoundaryList& list = state.boundary;
     EdgeRecord* e = makeBisector(state, &bottom, &other);
@@ -316,30 +318,33 @@ TEST(BoundaryList, HashSlotDropsUnlinkedHalfEdgesLazily) {
     insertAfter(list.leftEnd, he);
     EXPECT_EQ(rightSiteOf(state, he), &other);
     EXPECT_EQ(leftSiteOf(state, he), &bottom);
-    list.hash[2] = he;
-    list.hash[3] = he;
-    he->hashRefs = 2;
+    // Points far to the right of the bisector's line: he is left of them.
+    PointRecord p2 = site(2.5, 9), p3 = site(3.5, 9), p1 = site(1.5, 9);
+    ASSERT_EQ(findLeftBoundary(state, &p2), he);
+    ASSERT_EQ(findLeftBoundary(state, &p3), he);
     EXPECT_EQ(hashSlot(state, 2), he);
+    EXPECT_EQ(hashSlot(state, 3), he);
     EXPECT_EQ(hashSlot(state, -1), nullptr);
     EXPECT_EQ(hashSlot(state, 6), nullptr);
+    // Slot 1 is free and as near to slot 0 as to slot 2: the search starts
+    // from the lower one (leftEnd), and the walk ends at he all the same.
+    EXPECT_EQ(findLeftBoundary(state, &p1), he);
+    EXPECT_EQ(hashSlot(state, 1), he);
 
     unlinkHalfEdge(state, he);
     EXPECT_EQ(he->edge, deletedMark);
     EXPECT_EQ(list.leftEnd->right, list.rightEnd);
-    EXPECT_EQ(hashSlot(state, 2), nullptr);
-    EXPECT_EQ(list.hash[2], nullptr);
-    EXPECT_EQ(he->hashRefs, 1);
-    HalfEdge* fresh = newHalfEdge(state, e, 1);
-    EXPECT_NE(fresh, he);  // still referred to by slot 3
-    EXPECT_EQ(hashSlot(state, 3), nullptr);
-    EXPECT_EQ(he->hashRefs, 0);
-    EXPECT_EQ(newHalfEdge(state, e, 1), he);  // back in the pool
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(hashSlot(state, i), nullptr) << i;
+    EXPECT_EQ(newHalfEdge(state, e, 1), he);  // back in the pool at once
 
-    // One that no slot names goes back as it is unlinked.
-    HalfEdge* unhashed = newHalfEdge(state, e, 0);
-    insertAfter(list.leftEnd, unhashed);
-    unlinkHalfEdge(state, unhashed);
-    EXPECT_EQ(newHalfEdge(state, e, 0), unhashed);
+    // A slot that names another half-edge moves off that one's chain.
+    HalfEdge* first = newHalfEdge(state, e, 0);
+    insertAfter(list.leftEnd, first);
+    ASSERT_EQ(findLeftBoundary(state, &p2), first);
+    unlinkHalfEdge(state, first);
+    EXPECT_EQ(findLeftBoundary(state, &p2), list.leftEnd);
+    EXPECT_EQ(hashSlot(state, 2), list.leftEnd);
+    EXPECT_EQ(list.leftEnd->firstSlot, 2);
   });
   EXPECT_TRUE(result.ok());
 }
