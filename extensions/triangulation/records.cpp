@@ -44,8 +44,9 @@ PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2
   if (e1->sites[1] == e2->sites[1]) return nullptr;
 
   const double d = e1->a * e2->b - e1->b * e2->a;
-  // Written so that a d that is not a number also counts as parallel.
-  if (!(d <= -1e-10 || d >= 1e-10)) {
+  // Written so that a d that is not a number also counts as parallel, and
+  // as one test of the magnitude: the sign of d is as good as random.
+  if (!(std::fabs(d) >= 1e-10)) {
     if (!state.collinearWarned) {
       mexWarnMsgTxt(kCollinearWarning);
       state.collinearWarned = true;
@@ -55,19 +56,15 @@ PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2
   const double xi = (e1->c * e2->b - e2->c * e1->b) / d;
   const double yi = (e2->c * e1->a - e1->c * e2->a) / d;
 
-  HalfEdge* el;
-  EdgeRecord* e;
+  // The half-edge whose upper site (sites[1]) comes first in site order
+  // decides; chosen without branches, since either is as likely.
   const PointRecord* t1 = e1->sites[1];
   const PointRecord* t2 = e2->sites[1];
-  if (t1->y < t2->y || (t1->y == t2->y && t1->x < t2->x)) {
-    el = el1;
-    e = e1;
-  } else {
-    el = el2;
-    e = e2;
-  }
-  const bool rightOfSite = xi >= e->sites[1]->x;
-  if ((rightOfSite && el->side == 0) || (!rightOfSite && el->side == 1)) return nullptr;
+  const bool firstLower = (t1->y < t2->y) | ((t1->y == t2->y) & (t1->x < t2->x));
+  const HalfEdge* el = firstLower ? el1 : el2;
+  const double siteX = firstLower ? t1->x : t2->x;
+  const bool rightOfSite = xi >= siteX;
+  if (rightOfSite == (el->side == 0)) return nullptr;
 
   PointRecord* v = poolTake(state, state.pointPool);
   v->x = xi;
