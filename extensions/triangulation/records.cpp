@@ -16,9 +16,6 @@ EdgeRecord* makeBisector(SweepState& state, PointRecord* s1, PointRecord* s2) {
   e->sites[1] = s2;
   e->endpoints[0] = nullptr;
   e->endpoints[1] = nullptr;
-  e->topX = s2->x;
-  e->topY = s2->y;
-  e->siteDx = s2->x - s1->x;
   retain(s1);
   retain(s2);
 

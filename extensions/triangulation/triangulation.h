@@ -48,11 +48,6 @@ struct EdgeRecord {
   double c;
   PointRecord* endpoints[2];
   PointRecord* sites[2];
-  // For isRightOf, which the beach-line search calls most: the coordinates
-  // of sites[1], and sites[1].x - sites[0].x.
-  double topX;
-  double topY;
-  double siteDx;
   // For the check of the rows (result_check.h), from the row written at the
   // edge's first endpoint: the coordinates of its corner opposite the edge,
   // and row * 8 + corner, plus 4 when the edge runs sites[0] -> sites[1]
@@ -266,7 +261,8 @@ PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2
 // Whether p lies right of he. REQUIRES: he has a real edge.
 inline bool isRightOf(const HalfEdge* he, const PointRecord* p) {
   const EdgeRecord* e = he->edge;
-  const double tx = e->topX, ty = e->topY;
+  const PointRecord* t = e->sites[1];
+  const double tx = t->x, ty = t->y;
   const bool rightOfSite = p->x > tx;
   if (rightOfSite && he->side == 0) return true;
   if (!rightOfSite && he->side == 1) return false;
@@ -284,7 +280,7 @@ inline bool isRightOf(const HalfEdge* he, const PointRecord* p) {
       if (!above) fast = true;
     }
     if (!fast) {
-      const double dxs = e->siteDx;
+      const double dxs = tx - e->sites[0]->x;
       above = e->b * (dxp * dxp - dyp * dyp) < dyp * (e->b * e->b * dxs + 2.0 * dxp + dxs);
       if (e->b < 0.0) above = !above;
     }
