@@ -1,86 +1,135 @@
 // Pending circle events in a 4-ary min-heap (see EventQueue in
 // triangulation.h).
+#include <cstdint>
+#include <cstring>
+
 #include "triangulation.h"
 
 namespace sweeptri {
 namespace {
 
-// Whether a comes out before b. A NaN key (possible only from input the
-// result is not defined for) orders arbitrarily; the heap stays within its
-// array whatever the keys are.
+// The heap's keys are the eventY as 64-bit integers in the order of the
+// doubles (the sign bit set for positive values, every bit flipped for
+// negative ones; -0 counts as +0, as the comparison of doubles has it), so
+// that picking a child compiles to integer conditional moves. A NaN gets
+// some key: the order is not defined for such input, and the heap stays
+// within its arrays whatever the keys are.
+inline std::uint64_t orderKey(double y) {
+  const double normal = y + 0.0;  // -0 + 0 is +0
+  std::uint64_t bits;
+  std::memcpy(&bits, &normal, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+inline double eventYOf(std::uint64_t key) {
+  const std::uint64_t bits = (key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key;
+  double y;
+  std::memcpy(&y, &bits, sizeof y);
+  return y;
+}
+
+// Whether a comes out before b among entries of equal eventY.
 [[gnu::noinline]] bool comesFirstOnTie(const QueueEntry& a, const QueueEntry& b) {
   if (a.x < b.x) return true;
   if (a.x > b.x) return false;
   return a.sequence > b.sequence;
 }
 
-// Distinct keys nearly always differ in eventY, so that one test decides
-// (and compiles to a conditional move where the result picks a child).
-inline bool comesFirst(const QueueEntry& a, const QueueEntry& b) {
-  if (a.eventY != b.eventY) [[likely]] return a.eventY < b.eventY;
+// Distinct keys nearly always differ in eventY, so that one test decides.
+inline bool comesFirst(std::uint64_t ka, const QueueEntry& a, std::uint64_t kb, const QueueEntry& b) {
+  if (ka != kb) [[likely]] return ka < kb;
   return comesFirstOnTie(a, b);
 }
 
-inline void place(QueueEntry* heap, std::int64_t slot, const QueueEntry& entry) {
-  heap[slot] = entry;
+inline void put(EventQueue& queue, std::int64_t slot, std::uint64_t key, const QueueEntry& entry) {
+  queue.keys[slot] = key;
+  queue.entries[slot] = entry;
   entry.he->queueSlot = static_cast<std::int32_t>(slot);
 }
 
-void siftUp(EventQueue& queue, std::int64_t slot, const QueueEntry entry) {
-  QueueEntry* heap = queue.heap;
+void siftUp(EventQueue& queue, std::int64_t slot, std::uint64_t key, const QueueEntry entry) {
   while (slot > 0) {
     const std::int64_t parent = (slot - 1) / 4;
-    if (!comesFirst(entry, heap[parent])) break;
-    place(heap, slot, heap[parent]);
+    if (!comesFirst(key, entry, queue.keys[parent], queue.entries[parent])) break;
+    put(queue, slot, queue.keys[parent], queue.entries[parent]);
     slot = parent;
   }
-  place(heap, slot, entry);
-}
-
-// i when heap[i] comes before heap[j], otherwise j; computed with a mask,
-// since the outcome is as good as random and a branch would often be
-// mispredicted.
-inline std::int64_t earlierOf(const QueueEntry* heap, std::int64_t i, std::int64_t j) {
-  const std::int64_t mask = -static_cast<std::int64_t>(comesFirst(heap[i], heap[j]));
-  return j ^ ((i ^ j) & mask);
+  put(queue, slot, key, entry);
 }
 
 // The least of the children first .. end - 1 (first < end <= first + 4).
-inline std::int64_t leastChild(const QueueEntry* heap, std::int64_t first, std::int64_t end) {
+// A full group is decided on the eventY alone, with conditional moves (the
+// outcome is as good as random, and a branch would often be mispredicted);
+// only when its least eventY is shared does the rest of the order decide.
+inline std::int64_t leastChild(const EventQueue& queue, std::int64_t first, std::int64_t end) {
   if (end == first + 4) [[likely]] {
-    const std::int64_t a = earlierOf(heap, first + 1, first);
-    const std::int64_t b = earlierOf(heap, first + 3, first + 2);
-    return earlierOf(heap, b, a);
+    const std::uint64_t* k = queue.keys + first;
+    const std::uint64_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
+    const bool low1 = k1 < k0, low3 = k3 < k2;
+    const std::uint64_t m01 = low1 ? k1 : k0, m23 = low3 ? k3 : k2;
+    const std::int64_t i01 = low1, i23 = 2 + static_cast<std::int64_t>(low3);
+    // A mask, since the compiler turns a choice between the pairs into a
+    // branch.
+    const std::int64_t pick = -static_cast<std::int64_t>(m23 < m01);
+    const std::int64_t least = i01 ^ ((i01 ^ i23) & pick);
+    if (!((k0 == k1) | (k2 == k3) | (m01 == m23))) [[likely]] return first + least;
   }
   std::int64_t child = first;
-  for (std::int64_t c = first + 1; c < end; ++c) child = earlierOf(heap, c, child);
+  for (std::int64_t c = first + 1; c < end; ++c) {
+    if (comesFirst(queue.keys[c], queue.entries[c], queue.keys[child], queue.entries[child])) child = c;
+  }
   return child;
 }
 
-void siftDown(EventQueue& queue, std::int64_t slot, const QueueEntry entry) {
-  QueueEntry* heap = queue.heap;
+void siftDown(EventQueue& queue, std::int64_t slot, std::uint64_t key, const QueueEntry entry) {
   const std::int64_t count = queue.count;
   for (;;) {
     const std::int64_t first = 4 * slot + 1;
     if (first >= count) break;
-    const std::int64_t child = leastChild(heap, first, first + 4 < count ? first + 4 : count);
-    if (!comesFirst(heap[child], entry)) break;
-    place(heap, slot, heap[child]);
+    const std::int64_t child = leastChild(queue, first, first + 4 < count ? first + 4 : count);
+    if (!comesFirst(queue.keys[child], queue.entries[child], key, entry)) break;
+    put(queue, slot, queue.keys[child], queue.entries[child]);
     slot = child;
   }
-  place(heap, slot, entry);
+  put(queue, slot, key, entry);
+}
+
+// Moves an entry into slot, which it may not keep: up or down from there.
+void settle(EventQueue& queue, std::int64_t slot, std::uint64_t key, const QueueEntry& entry) {
+  const std::int64_t parent = (slot - 1) / 4;
+  if (slot > 0 && comesFirst(key, entry, queue.keys[parent], queue.entries[parent])) {
+    siftUp(queue, slot, key, entry);
+  } else {
+    siftDown(queue, slot, key, entry);
+  }
 }
 
 // Removes the entry in slot; the last entry fills the gap.
 void removeSlot(EventQueue& queue, std::int64_t slot) {
   const std::int64_t last = --queue.count;
   if (slot == last) return;
-  const QueueEntry moved = queue.heap[last];
-  if (slot > 0 && comesFirst(moved, queue.heap[(slot - 1) / 4])) {
-    siftUp(queue, slot, moved);
-  } else {
-    siftDown(queue, slot, moved);
+  settle(queue, slot, queue.keys[last], queue.entries[last]);
+}
+
+// Arrays for capacity slots from mxCalloc, the keys placed so that
+// keys[4i + 1 .. 4i + 4] fill one aligned 32-byte block. The blocks stay
+// with the host until the call ends.
+void allocate(EventQueue& queue, std::int64_t capacity) {
+  constexpr std::uintptr_t kAlign = 32;
+  auto* raw = static_cast<unsigned char*>(
+      mxCalloc(static_cast<mwSize>(capacity * sizeof(std::uint64_t) + 2 * kAlign), 1));
+  const auto address = reinterpret_cast<std::uintptr_t>(raw) + sizeof(std::uint64_t);
+  const std::uintptr_t aligned = (address + kAlign - 1) / kAlign * kAlign;
+  std::uint64_t* keys =
+      reinterpret_cast<std::uint64_t*>(raw + (aligned - reinterpret_cast<std::uintptr_t>(raw))) - 1;
+  auto* entries = static_cast<QueueEntry*>(mxCalloc(static_cast<mwSize>(capacity), sizeof(QueueEntry)));
+  for (std::int64_t i = 0; i < queue.count; ++i) {
+    keys[i] = queue.keys[i];
+    entries[i] = queue.entries[i];
   }
+  queue.keys = keys;
+  queue.entries = entries;
+  queue.capacity = capacity;
 }
 
 }  // namespace
@@ -89,9 +138,7 @@ void queueInit(SweepState& state) {
   EventQueue& queue = state.queue;
   queue.count = 0;
   queue.nextSequence = 0;
-  queue.capacity = 4 * state.blockCount;
-  queue.heap = static_cast<QueueEntry*>(
-      mxCalloc(static_cast<mwSize>(queue.capacity), sizeof(QueueEntry)));
+  allocate(queue, 4 * state.blockCount);
 }
 
 void queueInsert(SweepState& state, HalfEdge* he, PointRecord* v, double offset) {
@@ -99,17 +146,9 @@ void queueInsert(SweepState& state, HalfEdge* he, PointRecord* v, double offset)
   he->vertex = v;
   retain(v);
   he->eventY = v->y + offset;
-  if (queue.count == queue.capacity) {
-    // The old array stays with the host until the call ends; the doubling
-    // keeps the total at most twice the largest queue.
-    const std::int64_t grown = 2 * queue.capacity;
-    auto* heap = static_cast<QueueEntry*>(mxCalloc(static_cast<mwSize>(grown), sizeof(QueueEntry)));
-    for (std::int64_t i = 0; i < queue.count; ++i) heap[i] = queue.heap[i];
-    queue.heap = heap;
-    queue.capacity = grown;
-  }
-  const QueueEntry entry{he->eventY, v->x, queue.nextSequence++, he};
-  siftUp(queue, queue.count++, entry);
+  // The doubling keeps the total at most twice the largest queue.
+  if (queue.count == queue.capacity) allocate(queue, 2 * queue.capacity);
+  siftUp(queue, queue.count++, orderKey(he->eventY), QueueEntry{v->x, queue.nextSequence++, he});
 }
 
 void queueReplace(SweepState& state, HalfEdge* he, PointRecord* v, double offset) {
@@ -124,13 +163,7 @@ void queueReplace(SweepState& state, HalfEdge* he, PointRecord* v, double offset
   retain(v);
   he->eventY = v->y + offset;
   EventQueue& queue = state.queue;
-  const QueueEntry entry{he->eventY, v->x, queue.nextSequence++, he};
-  const std::int64_t slot = he->queueSlot;
-  if (slot > 0 && comesFirst(entry, queue.heap[(slot - 1) / 4])) {
-    siftUp(queue, slot, entry);
-  } else {
-    siftDown(queue, slot, entry);
-  }
+  settle(queue, he->queueSlot, orderKey(he->eventY), QueueEntry{v->x, queue.nextSequence++, he});
   release(state, old);
 }
 
@@ -144,12 +177,11 @@ void queueRemove(SweepState& state, HalfEdge* he) {
 }
 
 EventPoint queueMinPoint(SweepState& state) {
-  const QueueEntry& first = state.queue.heap[0];
-  return EventPoint{first.x, first.eventY};
+  return EventPoint{state.queue.entries[0].x, eventYOf(state.queue.keys[0])};
 }
 
 HalfEdge* queuePopMin(SweepState& state) {
-  HalfEdge* first = state.queue.heap[0].he;
+  HalfEdge* first = state.queue.entries[0].he;
   removeSlot(state.queue, 0);
   first->queueSlot = -1;
   return first;

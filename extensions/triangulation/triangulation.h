@@ -115,10 +115,8 @@ struct BoundaryList {
   PointRecord* bottomSite = nullptr;
 };
 
-// One pending circle event with its ordering key kept beside it, so that the
-// heap never chases a pointer to compare.
+// The rest of a pending circle event's ordering key, and its half-edge.
 struct QueueEntry {
-  double eventY;
   double x;                // x of the event's vertex
   std::uint64_t sequence;  // insertion number: later insertions come first
   HalfEdge* he;
@@ -131,9 +129,13 @@ struct QueueEntry {
 // whenever yMax >= yMin, so the buckets add nothing to the order. A 4-ary
 // heap gives it in O(log k) per operation, where bucket lists degrade to
 // O(sqrt n) per insertion because pending events crowd into the few buckets
-// just above the sweep line.
+// just above the sweep line. Slot i of the heap is keys[i] (its eventY, as
+// an integer in the same order) and entries[i]: the four keys of a slot's
+// children lie side by side in one aligned 32-byte block, and are compared
+// without chasing anything.
 struct EventQueue {
-  QueueEntry* heap = nullptr;
+  std::uint64_t* keys = nullptr;
+  QueueEntry* entries = nullptr;
   std::int64_t count = 0;
   std::int64_t capacity = 0;
   std::uint64_t nextSequence = 0;
