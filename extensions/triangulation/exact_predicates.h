@@ -17,6 +17,7 @@
 #define OROVELA_EXTENSIONS_TRIANGULATION_EXACT_PREDICATES_H_
 
 #include <algorithm>
+#include <cmath>
 
 namespace sweeptri {
 
@@ -55,9 +56,10 @@ inline int orient2dSuited(double ax, double ay, double bx, double by, double cx,
   const double left = (ax - cx) * (by - cy);
   const double right = (ay - cy) * (bx - cx);
   const double det = left - right;
-  const double bound = 0x1p-53 * 5 * ((left < 0 ? -left : left) + (right < 0 ? -right : right));
-  if (det > bound) return 1;
-  if (-det > bound) return -1;
+  const double bound = 0x1p-53 * 5 * (std::fabs(left) + std::fabs(right));
+  // One test of the magnitude, then the sign without a branch: the sign is
+  // as good as random, the filter's verdict nearly always the same.
+  if (std::fabs(det) > bound) [[likely]] return (det > 0) - (det < 0);
   // Both products exactly zero (and so the determinant): a nonzero product
   // of differences within the filter's range is a normal double.
   if (left == 0 && right == 0) return 0;
@@ -76,7 +78,8 @@ inline int incircleSuited(double ax, double ay, double bx, double by, double cx,
   const double clift = cdx * cdx + cdy * cdy;
   const double det =
       alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
-  auto magnitude = [](double v) { return v < 0 ? -v : v; };
+  // fabs clears the sign bit; a comparison would be compiled to a branch.
+  auto magnitude = [](double v) { return std::fabs(v); };
   // First a looser bound that is quicker to get: with m the largest
   // difference, the monomials add up to at most 12 m^4 (1 + 4u), and
   // 150 u m^4 exceeds 11 u times that even after its own three roundings.
@@ -85,14 +88,12 @@ inline int incircleSuited(double ax, double ay, double bx, double by, double cx,
                             std::max(magnitude(cdx), magnitude(cdy)));
   const double m2 = m * m;
   const double quickBound = 0x1p-53 * 150 * (m2 * m2);
-  if (det > quickBound) return 1;
-  if (-det > quickBound) return -1;
+  if (std::fabs(det) > quickBound) [[likely]] return (det > 0) - (det < 0);
   const double permanent = alift * (magnitude(bdxcdy) + magnitude(cdxbdy)) +
                            blift * (magnitude(cdxady) + magnitude(adxcdy)) +
                            clift * (magnitude(adxbdy) + magnitude(bdxady));
   const double bound = 0x1p-53 * 12 * permanent;
-  if (det > bound) return 1;
-  if (-det > bound) return -1;
+  if (std::fabs(det) > bound) return (det > 0) - (det < 0);
   // Every monomial exactly zero: a nonzero one makes the permanent a
   // positive normal double.
   if (permanent == 0) return 0;
