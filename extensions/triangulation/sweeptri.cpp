@@ -35,8 +35,10 @@ inline int compareSites(const PointRecord& p, const PointRecord& q) {
 void fillSortedSites(PointRecord* sites, const double* xs, const double* ys, std::int64_t count,
                      double yLow, double yHigh) {
   const auto buckets = static_cast<std::int32_t>(std::max<std::int64_t>(1, count / 8));
-  const double extent = yHigh - yLow;
-  const auto bucketOf = [&](double y) { return bucketIndex((y - yLow) / extent * buckets, buckets); };
+  // A product with the reciprocal, rounded, is as monotone in y as the
+  // quotient, and costs no division per site.
+  const double scale = static_cast<double>(buckets) / (yHigh - yLow);
+  const auto bucketOf = [&](double y) { return bucketIndex((y - yLow) * scale, buckets); };
   // ends[b] holds the start of bucket b while the sites are dealt, and its
   // end afterwards.
   auto* ends = static_cast<std::int64_t*>(
