@@ -6,7 +6,9 @@
 #   - in one Octave session, the built sweeptri.mex against Octave's own
 #     delaunay (best of 3 runs; delaunay runs once at 10^6 points);
 #   - on the embedded host, sweeptri against CGAL's Delaunay_triangulation_2
-#     (best of 3, a fresh process per engine and size for the peak memory);
+#     (best of 3 in each process, a fresh process per engine and size for
+#     the peak memory, the engines taking turns over SWEEPTRI_BENCH_ROUNDS
+#     rounds, 3 unless set; the best of all rounds);
 #   - the sweeptri-points front end as a whole program on the 10^6 uniform
 #     points (binary file in, text rows out).
 # Prints one table. Needs BUILD_DIR built with OROVELA_BUILD_BENCHMARKS=ON;
@@ -49,10 +51,16 @@ octave-cli -q -f -H --eval "
   end
 " > "$tmp/octave.txt"
 
-for s in $sets; do
-  f=$tmp/${s%%:*}-${s##*:}.bin
-  echo "${s%%:*} $("$bench" run sweeptri "$f")" >> "$tmp/host.txt"
-  echo "${s%%:*} $("$bench" run cgal "$f")" >> "$tmp/host.txt"
+# The engines take turns over several rounds (a fresh process each time),
+# and the table keeps each one's best: a shared machine's speed drifts, and
+# one pass of each would charge the drift to whichever ran in the slow part.
+rounds=${SWEEPTRI_BENCH_ROUNDS:-3}
+for ((round = 0; round < rounds; round++)); do
+  for s in $sets; do
+    f=$tmp/${s%%:*}-${s##*:}.bin
+    echo "${s%%:*} $("$bench" run sweeptri "$f")" >> "$tmp/host.txt"
+    echo "${s%%:*} $("$bench" run cgal "$f")" >> "$tmp/host.txt"
+  done
 done
 
 /usr/bin/time -f "%e %M" -o "$tmp/front.txt" "$front" --binary "$tmp/uniform-1000000.bin" "$tmp/rows.txt"
@@ -66,7 +74,10 @@ for line in open(sys.argv[1]):
 host = {}
 for line in open(sys.argv[2]):
     kind, engine, n, tri, t, mem = line.split()
-    host[(kind, int(n), engine)] = (int(tri), float(t), float(mem))
+    key = (kind, int(n), engine)
+    if key not in host or float(t) < host[key][1]:
+        # The best time, with the peak of the first round's process.
+        host[key] = (int(tri), float(t), host[key][2] if key in host else float(mem))
 print("In Octave (seconds)                          | embedded host (seconds, peak bytes/point)")
 print("set      points    sweeptri  delaunay  ratio | sweeptri  B/pt    CGAL      B/pt    CGAL/sweeptri")
 for (kind, n), (t_rows, d_rows, ts, td) in octave.items():
