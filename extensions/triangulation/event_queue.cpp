@@ -118,10 +118,10 @@ void allocate(EventQueue& queue, std::int64_t capacity) {
   constexpr std::uintptr_t kAlign = 32;
   auto* raw = static_cast<unsigned char*>(
       mxCalloc(static_cast<mwSize>(capacity * sizeof(std::uint64_t) + 2 * kAlign), 1));
-  const auto address = reinterpret_cast<std::uintptr_t>(raw) + sizeof(std::uint64_t);
-  const std::uintptr_t aligned = (address + kAlign - 1) / kAlign * kAlign;
-  std::uint64_t* keys =
-      reinterpret_cast<std::uint64_t*>(raw + (aligned - reinterpret_cast<std::uintptr_t>(raw))) - 1;
+  // keys[1] goes to the first aligned address past raw + 8.
+  const auto misalignment = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(std::uint64_t)) % kAlign;
+  const std::size_t skip = sizeof(std::uint64_t) + (kAlign - misalignment) % kAlign;
+  std::uint64_t* keys = reinterpret_cast<std::uint64_t*>(raw + skip) - 1;
   auto* entries = static_cast<QueueEntry*>(mxCalloc(static_cast<mwSize>(capacity), sizeof(QueueEntry)));
   for (std::int64_t i = 0; i < queue.count; ++i) {
     keys[i] = queue.keys[i];
@@ -130,6 +130,15 @@ void allocate(EventQueue& queue, std::int64_t capacity) {
   queue.keys = keys;
   queue.entries = entries;
   queue.capacity = capacity;
+}
+
+// Gives he the event of vertex v (retained) at eventY = v.y + offset, and
+// returns its heap entry.
+QueueEntry takeEvent(EventQueue& queue, HalfEdge* he, PointRecord* v, double offset) {
+  he->vertex = v;
+  retain(v);
+  he->eventY = v->y + offset;
+  return QueueEntry{v->x, queue.nextSequence++, he};
 }
 
 }  // namespace
@@ -143,12 +152,10 @@ void queueInit(SweepState& state) {
 
 void queueInsert(SweepState& state, HalfEdge* he, PointRecord* v, double offset) {
   EventQueue& queue = state.queue;
-  he->vertex = v;
-  retain(v);
-  he->eventY = v->y + offset;
   // The doubling keeps the total at most twice the largest queue.
   if (queue.count == queue.capacity) allocate(queue, 2 * queue.capacity);
-  siftUp(queue, queue.count++, orderKey(he->eventY), QueueEntry{v->x, queue.nextSequence++, he});
+  const QueueEntry entry = takeEvent(queue, he, v, offset);
+  siftUp(queue, queue.count++, orderKey(he->eventY), entry);
 }
 
 void queueReplace(SweepState& state, HalfEdge* he, PointRecord* v, double offset) {
@@ -159,11 +166,9 @@ void queueReplace(SweepState& state, HalfEdge* he, PointRecord* v, double offset
   // The entry takes the new key in its slot and moves from there: one
   // sift in place of a removal and an insertion, with the same order.
   PointRecord* old = he->vertex;
-  he->vertex = v;
-  retain(v);
-  he->eventY = v->y + offset;
   EventQueue& queue = state.queue;
-  settle(queue, he->queueSlot, orderKey(he->eventY), QueueEntry{v->x, queue.nextSequence++, he});
+  const QueueEntry entry = takeEvent(queue, he, v, offset);
+  settle(queue, he->queueSlot, orderKey(he->eventY), entry);
   release(state, old);
 }
 

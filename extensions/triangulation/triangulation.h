@@ -264,14 +264,13 @@ PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2
 inline bool isRightOf(const HalfEdge* he, const PointRecord* p) {
   const EdgeRecord* e = he->edge;
   const PointRecord* t = e->sites[1];
-  const double tx = t->x, ty = t->y;
-  const bool rightOfSite = p->x > tx;
+  const bool rightOfSite = p->x > t->x;
   if (rightOfSite && he->side == 0) return true;
   if (!rightOfSite && he->side == 1) return false;
   bool above;
   if (e->a == 1.0) {
-    const double dyp = p->y - ty;
-    const double dxp = p->x - tx;
+    const double dyp = p->y - t->y;
+    const double dxp = p->x - t->x;
     bool fast = false;
     if ((!rightOfSite && e->b < 0.0) || (rightOfSite && e->b >= 0.0)) {
       above = dyp >= dxp * e->b;
@@ -282,15 +281,15 @@ inline bool isRightOf(const HalfEdge* he, const PointRecord* p) {
       if (!above) fast = true;
     }
     if (!fast) {
-      const double dxs = tx - e->sites[0]->x;
+      const double dxs = t->x - e->sites[0]->x;
       above = e->b * (dxp * dxp - dyp * dyp) < dyp * (e->b * e->b * dxs + 2.0 * dxp + dxs);
       if (e->b < 0.0) above = !above;
     }
   } else {
     const double yl = e->c - e->a * p->x;
     const double t1 = p->y - yl;
-    const double t2 = p->x - tx;
-    const double t3 = yl - ty;
+    const double t2 = p->x - t->x;
+    const double t3 = yl - t->y;
     above = t1 * t1 > t2 * t2 + t3 * t3;
   }
   return he->side == 0 ? above : !above;
