@@ -199,17 +199,20 @@ TEST(RecordPool, RefillsInBlocksOfBlockCount) {
 
 // The queue against a plain model: pop order is (eventY, x) ascending with
 // the latest insertion first among equal keys, through any mix of
-// insertions and removals.
+// insertions, renewals and removals. Keys come from a small set, negative
+// and -0 included, to force ties.
 TEST(EventQueue, PopsInKeyOrderLatestFirstAmongEquals) {
   const auto result = inCall([] {
     SweepState state = stateFor(50);
-    state.yMin = 0;
+    state.yMin = -2;
     state.yMax = 10;
-    state.yExtent = 10;
+    state.yExtent = 12;
     queueInit(state);
     std::mt19937 random(7);
     std::vector<HalfEdge> hes(400);
-    std::vector<PointRecord> vertices(400);
+    // Two vertex records per half-edge, so that a renewal has a new one.
+    std::vector<PointRecord> vertices(800);
+    std::vector<int> renewals(400, 0);
     struct Model {
       double y, x;
       int order;
@@ -217,24 +220,35 @@ TEST(EventQueue, PopsInKeyOrderLatestFirstAmongEquals) {
     };
     std::vector<Model> model;
     int order = 0;
-    std::vector<HalfEdge*> popped;
-    for (int round = 0; round < 2000; ++round) {
-      const int op = static_cast<int>(random() % 4);
-      if (op < 2) {  // insert an idle half-edge, keys from a small set to force ties
+    const auto queueAt = [&](HalfEdge* he, bool renew) {
+      const std::size_t i = static_cast<std::size_t>(he - hes.data());
+      PointRecord& v = vertices[2 * i + static_cast<std::size_t>(renewals[i]++ % 2)];
+      const double y = static_cast<double>(random() % 5) - 2;
+      v = site(static_cast<double>(random() % 3), y == 0 && random() % 2 == 0 ? -0.0 : y);
+      const double offset = static_cast<double>(random() % 4) * 0.5;
+      if (renew) {
+        queueReplace(state, he, &v, offset);
+      } else {
+        queueInsert(state, he, &v, offset);
+      }
+      return Model{v.y + offset, v.x, order++, he};
+    };
+    for (int round = 0; round < 3000; ++round) {
+      const int op = static_cast<int>(random() % 5);
+      if (op < 2) {  // insert an idle half-edge
         auto idle = std::find_if(hes.begin(), hes.end(), [](const HalfEdge& h) {
           return h.vertex == nullptr;
         });
         if (idle == hes.end()) continue;
-        PointRecord& v = vertices[idle - hes.begin()];
-        v = site(static_cast<double>(random() % 3), static_cast<double>(random() % 5));
-        const double offset = static_cast<double>(random() % 4) * 0.5;
-        queueInsert(state, &*idle, &v, offset);
-        model.push_back({v.y + offset, v.x, order++, &*idle});
+        model.push_back(queueAt(&*idle, false));
       } else if (op == 2 && !model.empty()) {  // remove an arbitrary element
         const std::size_t k = random() % model.size();
         queueRemove(state, model[k].he);
         EXPECT_EQ(model[k].he->vertex, nullptr);
         model.erase(model.begin() + static_cast<std::ptrdiff_t>(k));
+      } else if (op == 3 && !model.empty()) {  // renew an arbitrary element
+        const std::size_t k = random() % model.size();
+        model[k] = queueAt(model[k].he, true);
       } else if (!model.empty()) {  // pop the least
         auto least = std::min_element(model.begin(), model.end(), [](const Model& a, const Model& b) {
           return std::tie(a.y, a.x, b.order) < std::tie(b.y, b.x, a.order);
@@ -250,6 +264,23 @@ TEST(EventQueue, PopsInKeyOrderLatestFirstAmongEquals) {
       }
       EXPECT_EQ(queueIsEmpty(state), model.empty());
     }
+  });
+  EXPECT_TRUE(result.ok());
+}
+
+// Renewing a half-edge that is not queued queues it.
+TEST(EventQueue, RenewingAnUnqueuedElementQueuesIt) {
+  const auto result = inCall([] {
+    SweepState state = stateFor(5);
+    state.yExtent = 1;
+    queueInit(state);
+    HalfEdge he{};
+    PointRecord v = site(0.5, 0.25);
+    queueReplace(state, &he, &v, 0.5);
+    EXPECT_FALSE(queueIsEmpty(state));
+    EXPECT_EQ(v.refCount, 1);
+    EXPECT_EQ(queueMinPoint(state).y, 0.75);
+    EXPECT_EQ(queuePopMin(state), &he);
   });
   EXPECT_TRUE(result.ok());
 }
