@@ -1,13 +1,8 @@
 // sweeptri_bench: the timing program of the sweeptri benchmark.
 //
-//   sweeptri_bench generate uniform|survey|profiles N FILE
-//       writes N points as a binary points file (points_io.h): uniform in
-//       the unit square; jittered survey lines (1000 points 2 m apart per
-//       line, lines 25 m apart, millimetre noise, map coordinates, rotated
-//       by 14 degrees); or straight profile lines (1000 points 1 to 3 m
-//       apart per line, lines 25 m apart, rotated by 17 degrees at map
-//       coordinates, no noise, so each line is straight up to rounding).
-//       Deterministic.
+//   sweeptri_bench generate FAMILY N FILE
+//       writes N points of a family of testing/point_families.h (seed
+//       20261220) as a binary points file (points_io.h).
 //   sweeptri_bench run sweeptri|cgal FILE [REPEATS]
 //       triangulates the points REPEATS times (default 3) and prints
 //       "<engine> <n> <triangles> <best seconds> <peak bytes per point>":
@@ -25,59 +20,23 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "mex_host.h"
 #include "points_io.h"
+#include "testing/point_families.h"
 
 namespace {
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 
+constexpr std::uint64_t kSeed = 20261220;
+
 long maxResidentKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
-}
-
-sweeptri::Points generate(const std::string& kind, std::size_t n) {
-  std::mt19937_64 random(20261220);
-  sweeptri::Points p;
-  p.x.reserve(n);
-  p.y.reserve(n);
-  if (kind == "uniform") {
-    std::uniform_real_distribution<double> u(0, 1);
-    for (std::size_t i = 0; i < n; ++i) {
-      p.x.push_back(u(random));
-      p.y.push_back(u(random));
-    }
-  } else if (kind == "profiles") {
-    // Straight profile lines 25 m apart at 17 degrees, points 1 to 3 m
-    // apart along each, computed by rotation (straight only up to rounding)
-    // at map coordinates.
-    std::uniform_real_distribution<double> step(1, 3);
-    const double c = std::cos(17 * M_PI / 180), s = std::sin(17 * M_PI / 180);
-    const std::size_t perLine = 1000;
-    double along = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      along = i % perLine == 0 ? step(random) : along + step(random);
-      const double across = 25.0 * static_cast<double>(i / perLine);
-      p.x.push_back(437000 + c * along - s * across);
-      p.y.push_back(4478000 + s * along + c * across);
-    }
-  } else {
-    std::uniform_real_distribution<double> noise(-0.001, 0.001);
-    const double c = std::cos(14 * M_PI / 180), s = std::sin(14 * M_PI / 180);
-    for (std::size_t i = 0; i < n; ++i) {
-      const double along = 2.0 * static_cast<double>(i % 1000) + noise(random);
-      const double across = 25.0 * static_cast<double>(i / 1000) + noise(random);
-      p.x.push_back(std::round((431250 + c * along - s * across) * 1000) / 1000);
-      p.y.push_back(std::round((4582700 + s * along + c * across) * 1000) / 1000);
-    }
-  }
-  return p;
 }
 
 double seconds(std::chrono::steady_clock::time_point since) {
@@ -132,7 +91,7 @@ int run(const std::string& engine, const sweeptri::Points& points, int repeats) 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 4 && args[0] == "generate") {
-    const auto points = generate(args[1], std::stoul(args[2]));
+    const auto points = sweeptri::families::generate(args[1], std::stoul(args[2]), kSeed);
     std::ofstream out(args[3], std::ios::binary);
     out << sweeptri::binaryPoints(points);
     return out ? 0 : 3;
@@ -150,7 +109,7 @@ int main(int argc, char** argv) {
     return run(args[1], points, args.size() == 4 ? std::stoi(args[3]) : 3);
   }
   std::fprintf(stderr,
-               "usage: sweeptri_bench generate uniform|survey|profiles N FILE\n"
+               "usage: sweeptri_bench generate FAMILY N FILE\n"
                "       sweeptri_bench run sweeptri|cgal FILE [REPEATS]\n");
   return 2;
 }
