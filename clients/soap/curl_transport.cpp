@@ -2,10 +2,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
+#include "soap/http_header.h"
 #include "soap/http_transport.h"
 
 namespace soap {
@@ -122,11 +125,26 @@ struct SlistFree {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+bool isHttps(const std::string& url) {
+  static constexpr char kScheme[] = "https://";
+  if (url.size() < sizeof kScheme - 1) return false;
+  for (std::size_t i = 0; i + 1 < sizeof kScheme; ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i])
+      return false;
+  return true;
+}
+
 class CurlTransport final : public HttpTransport {
  public:
+  explicit CurlTransport(CurlSettings settings) : settings_(std::move(settings)) {}
+
   HttpResponse post(const std::string& url, const std::string& soapAction,
                     const std::string& contentType, std::string body,
                     std::int32_t timeoutMs, std::size_t maxBodyBytes) override {
+    // Header values come from outside text: nothing is sent when one
+    // holds a control character.
+    requireHeaderValue("soapAction", soapAction);
+    requireHeaderValue("content type", contentType);
     std::unique_ptr<curl_slist, SlistFree> headers;
     auto add = [&headers](const std::string& h) {
       curl_slist* l = curl_slist_append(headers.get(), h.c_str());
@@ -149,6 +167,7 @@ class CurlTransport final : public HttpTransport {
   HttpResponse perform(const std::string& url, std::string* body,
                        curl_slist* headers, std::int32_t timeoutMs,
                        std::size_t maxBodyBytes) {
+    requireHeaderValue("address", url);
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl) throw SoapError("cannot initialise libcurl");
     CURL* c = curl.get();
@@ -163,7 +182,13 @@ class CurlTransport final : public HttpTransport {
     // Only the web: a description or endpoint naming file:, ftp: or any
     // other scheme is refused rather than followed.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never leaves https for http, where the rest of the
+    // exchange could be read or changed on the way.
+    const bool secure = isHttps(url);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
+                     secure ? "https" : "http,https");
+    if (!settings_.caFile.empty())
+      curl_easy_setopt(c, CURLOPT_CAINFO, settings_.caFile.c_str());
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
     long connectMs = kConnectTimeoutMs;
     if (timeoutMs > 0 && timeoutMs < connectMs) connectMs = timeoutMs;
@@ -204,6 +229,14 @@ class CurlTransport final : public HttpTransport {
       if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ||
           rc == CURLE_COULDNT_RESOLVE_PROXY)
         throw SoapError("cannot reach the server at " + url + ": " + detail);
+      // A refused redirect: libcurl has moved on to the address it refused.
+      char* next = nullptr;
+      if (rc == CURLE_UNSUPPORTED_PROTOCOL && secure &&
+          curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &next) == CURLE_OK &&
+          next != nullptr && !isHttps(next))
+        throw SoapError("the exchange with " + url +
+                        " failed: it redirects from https to " +
+                        std::string(next) + ", which is not followed");
       if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT)
         throw SoapError("cannot use the address " + url + ": " + detail);
       throw SoapError("the exchange with " + url + " failed: " + detail);
@@ -213,18 +246,20 @@ class CurlTransport final : public HttpTransport {
     ex.response.status = status;
     return std::move(ex.response);
   }
+
+  CurlSettings settings_;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpTransport> makeCurlTransport() {
+std::unique_ptr<HttpTransport> makeCurlTransport(CurlSettings settings) {
   static std::once_flag once;
   static CURLcode initResult = CURLE_OK;
   std::call_once(once, [] { initResult = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (initResult != CURLE_OK)
     throw SoapError(std::string("cannot initialise libcurl: ") +
                     curl_easy_strerror(initResult));
-  return std::make_unique<CurlTransport>();
+  return std::make_unique<CurlTransport>(std::move(settings));
 }
 
 }  // namespace soap

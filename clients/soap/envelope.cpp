@@ -93,7 +93,7 @@ class RequestWriter {
     out_ += w.local;
     if (!w.ns.empty()) {
       out_ += " xmlns:ns1=\"";
-      appendEscaped(out_, w.ns);
+      appendEscapedAttribute(out_, w.ns);
       out_ += '"';
     }
     if (op_.encoded) {
@@ -121,7 +121,7 @@ class RequestWriter {
     out_ += name;
     if (!ns.empty() && ns != op_.requestElement.ns) {
       out_ += " xmlns=\"";
-      appendEscaped(out_, ns);
+      appendEscapedAttribute(out_, ns);
       out_ += '"';
     } else if (ns.empty() && insideDefaultNs_) {
       out_ += " xmlns=\"\"";

@@ -46,9 +46,17 @@ class HttpTransport {
                           std::size_t maxBodyBytes) = 0;
 };
 
+// Settings of the libcurl transport beyond its fixed ones.
+struct CurlSettings {
+  // A file of certificates to trust in place of the system's
+  // (CURLOPT_CAINFO), for a test server's own certificate; empty: the
+  // system's. Certificates and host names are checked either way.
+  std::string caFile;
+};
+
 // The transport built on libcurl. Throws SoapError when libcurl cannot be
 // initialised.
-std::unique_ptr<HttpTransport> makeCurlTransport();
+std::unique_ptr<HttpTransport> makeCurlTransport(CurlSettings settings = {});
 
 // The platform's transport: libcurl on POSIX, WinHTTP on Windows (which
 // checks certificates against the Windows certificate store and uses the

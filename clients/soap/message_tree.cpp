@@ -134,6 +134,24 @@ struct MessageTree::Builder {
 
   static Builder& of(void* ctx) { return *static_cast<Builder*>(ctx); }
 
+  // The element's namespace URI decoded (namespaceUri), kept in the
+  // parser's dictionary, which the tree holds on to, so that the name table
+  // can refer to it.
+  std::string_view decodedUri(const xmlChar* uri) {
+    if (!uri) return "";
+    const auto* kept = reinterpret_cast<const char*>(uri);
+    if (!std::strchr(kept, '&')) return kept;
+    const std::string decoded = namespaceUri(uri);
+    const xmlChar* stored = xmlDictLookup(
+        ctxt->dict, reinterpret_cast<const xmlChar*>(decoded.data()),
+        static_cast<int>(decoded.size()));
+    if (!stored) {
+      stop("out of memory");
+      return "";
+    }
+    return reinterpret_cast<const char*>(stored);
+  }
+
   static void onStart(void* ctx, const xmlChar* localname, const xmlChar*,
                       const xmlChar* uri, int, const xmlChar**,
                       int nbAttributes, int, const xmlChar** attributes) {
@@ -161,9 +179,8 @@ struct MessageTree::Builder {
     // libxml2's names are unique strings of its dictionary: the same
     // pointers are the same name, as they are for every item of an array.
     if (uri != b.lastUri || localname != b.lastLocal || !b.haveLast) {
-      b.lastName = b.tree->internName(
-          uri ? reinterpret_cast<const char*>(uri) : "",
-          reinterpret_cast<const char*>(localname));
+      b.lastName = b.tree->internName(b.decodedUri(uri),
+                                      reinterpret_cast<const char*>(localname));
       b.lastUri = uri;
       b.lastLocal = localname;
       b.haveLast = true;

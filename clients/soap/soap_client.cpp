@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "soap/envelope.h"
+#include "soap/file_url.h"
 #include "soap/http_transport.h"
 #include "soap/tracing_transport.h"
 #include "soap/url_credentials.h"
@@ -80,8 +81,9 @@ class SoapClientImpl final : public SoapClient {
         text = transport_->get(location, limits_.descriptionTimeoutMs,
                                limits_.maxDescriptionBytes);
       } else {
-        std::string path = location;
-        if (startsWithNoCase(path, "file://")) path = path.substr(7);
+        const std::string path = startsWithNoCase(location, "file://")
+                                     ? pathOfFileUrl(location)
+                                     : location;
         text = readDescriptionFile(path, limits_.maxDescriptionBytes);
       }
       description_ = parseWsdl(text);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "soap/http_header.h"
 #include "soap/http_transport.h"
 
 namespace soap {
@@ -245,6 +246,10 @@ class WinHttpTransport final : public HttpTransport {
   HttpResponse post(const std::string& url, const std::string& soapAction,
                     const std::string& contentType, std::string body,
                     std::int32_t timeoutMs, std::size_t maxBodyBytes) override {
+    // Header values come from outside text: nothing is sent when one
+    // holds a control character.
+    requireHeaderValue("soapAction", soapAction);
+    requireHeaderValue("content type", contentType);
     const std::wstring headers = wide("Content-Type: " + contentType +
                                       "\r\nSOAPAction: \"" + soapAction + "\"\r\n");
     return perform(url, &body, headers, timeoutMs, maxBodyBytes);
@@ -259,6 +264,7 @@ class WinHttpTransport final : public HttpTransport {
   HttpResponse perform(const std::string& url, std::string* body,
                        const std::wstring& headers, std::int32_t timeoutMs,
                        std::size_t maxBodyBytes) {
+    requireHeaderValue("address", url);
     const Deadline deadline(timeoutMs);
     Events events;
     bool connecting = true;

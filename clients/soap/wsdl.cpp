@@ -4,6 +4,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "soap/http_header.h"
 #include "soap/schema_types.h"
 #include "soap/soap_client.h"
 
@@ -376,6 +377,8 @@ ServiceDescription WsdlReader::read() {
         "address");
   if (endpoint.empty())
     throw SoapError("the service description's soap:address has no location");
+  if (std::string why = headerValueProblem(endpoint); !why.empty())
+    throw SoapError("the service description's soap:address location " + why);
 
   BindingStyle defaultStyle = BindingStyle::kDocumentWrapped;
   for (auto* c = firstElement(binding); c; c = nextElement(c))
@@ -406,6 +409,11 @@ ServiceDescription WsdlReader::read() {
     Operation op = readOperation(
         bo, pto == portTypeOps.end() ? nullptr : pto->second, defaultStyle);
     if (op.problem.empty()) op.problem = unwritableName(op);
+    // The soapAction travels in a header of the request.
+    if (op.problem.empty()) {
+      if (std::string why = headerValueProblem(op.soapAction); !why.empty())
+        op.problem = "its soapAction " + why;
+    }
     desc.operations.emplace(name, std::move(op));
   }
   return desc;

@@ -271,6 +271,107 @@ TEST(WsdlTest, NamesTheRequestCannotCarryAreRefused) {
   }
 }
 
+std::string replacedAll(std::string text, const std::string& from,
+                        const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A soapAction goes into a header line of the request: one with a control
+// character (here, from fuzzing, CR LF and a header of its own) makes its
+// operation not callable; the others stay callable. An address with one
+// makes the description unusable.
+TEST(WsdlTest, ControlCharactersInHeaderValuesAreRefused) {
+  const std::string crlf =
+      testing::regression("wsdl/wsdl-soapaction-crlf.wsdl");
+  const std::string action = "urn:x#tls&#13;&#10;X-Injected: yes";
+  ASSERT_NE(crlf.find(action), std::string::npos);
+  struct Case {
+    const char* action;
+    const char* problem;  // "": callable
+  } cases[] = {
+      {"urn:x#tls&#13;&#10;X-Injected: yes",
+       "its soapAction holds the control character 0x0D at byte 10, which an "
+       "HTTP request cannot carry"},
+      {"urn:x&#10;", "its soapAction holds the control character 0x0A at "
+                     "byte 6, which an HTTP request cannot carry"},
+      {"&#9;urn:x", "its soapAction holds the control character 0x09 at "
+                    "byte 1, which an HTTP request cannot carry"},
+      {"urn:x&#127;", "its soapAction holds the control character 0x7F at "
+                      "byte 6, which an HTTP request cannot carry"},
+      {"urn:x#tls &#xE9;&amp;&quot;", ""},
+  };
+  for (const Case& c : cases) {
+    const ServiceDescription d = parseWsdl(replacedAll(crlf, action, c.action));
+    EXPECT_EQ(d.operations.at("tls").problem, c.problem) << c.action;
+    EXPECT_EQ(d.operations.at("VOLUMENES").problem, "");
+  }
+  try {
+    parseWsdl(replacedAll(crlf, "http://127.0.0.1:18781/soap",
+                          "http://127.0.0.1:18781/soap&#13;&#10;X: y"));
+    ADD_FAILURE();
+  } catch (const SoapError& e) {
+    EXPECT_STREQ(e.what(),
+                 "the service description's soap:address location holds the "
+                 "control character 0x0D at byte 28, which an HTTP request "
+                 "cannot carry");
+  }
+}
+
+// libxml2 keeps the `&` of a namespace declaration as "&#38;" and decodes
+// attribute values: a namespace with one (a description kept from fuzzing)
+// is one URI all the same, found, sent and read back.
+TEST(WsdlTest, NamespacesAreComparedAndWrittenDecoded) {
+  const std::string amp =
+      testing::regression("wsdl/wsdl-ampersand-namespace.wsdl");
+  const std::string written = "urn:Lit?a=1&amp;b=2";
+  ASSERT_NE(amp.find(written), std::string::npos);
+  struct Case {
+    std::string inDescription, uri, inRequest;
+  } cases[] = {
+      {written, "urn:Lit?a=1&b=2", written},
+      {"urn:Lit?a=&#38;amp;#38;", "urn:Lit?a=&amp;#38;",
+       "urn:Lit?a=&amp;amp;#38;"},
+      {"urn:Lit&#9;a&#10;b&#13;c&lt;", "urn:Lit\ta\nb\rc<",
+       "urn:Lit&#9;a&#10;b&#13;c&lt;"},
+  };
+  for (const Case& c : cases) {
+    const ServiceDescription d =
+        parseWsdl(replacedAll(amp, written, c.inDescription));
+    EXPECT_EQ(d.endpoint, "http://127.0.0.1:9/soap11");
+    const Operation& op = d.operations.at("sum");
+    ASSERT_EQ(op.problem, "") << c.uri;
+    EXPECT_EQ(op.requestElement, (QName{c.uri, "sum"}));
+    EXPECT_EQ(op.responseElement, (QName{c.uri, "sumResponse"}));
+    // tns:ArrayOfDouble is found through the namespace; "return" is the
+    // return value by position.
+    ASSERT_EQ(op.params.size(), 3u);
+    EXPECT_EQ(op.params[0].type.kind, ValueKind::kDoubleArray);
+
+    std::vector<Argument> args{std::vector<double>{1, 0.5}, 0.0};
+    std::vector<Argument*> refs{&args[0], &args[1]};
+    const CallPlan plan = planCall(op, refs);
+    const std::string request = buildRequest(plan);
+    EXPECT_NE(request.find("<ns1:sum xmlns:ns1=\"" + c.inRequest + "\">"),
+              std::string::npos)
+        << request;
+    const MessageTree sent = MessageTree::parseGeneral(request, "request");
+    const MessageTree::Index body = sent.firstChild(sent.root());
+    EXPECT_TRUE(sent.is(sent.firstChild(body), c.uri, "sum")) << request;
+
+    const Reply r = decodeResponse(
+        plan,
+        "<e:Envelope xmlns:e='http://schemas.xmlsoap.org/soap/envelope/'>"
+        "<e:Body><m:sumResponse xmlns:m='" + c.inRequest + "'>"
+        "<return>listo</return><total>1.5</total></m:sumResponse></e:Body>"
+        "</e:Envelope>");
+    EXPECT_EQ(r.result, "listo");
+    EXPECT_EQ(std::get<double>(args[1]), 1.5);
+  }
+}
+
 TEST(WsdlTest, UnsupportedOperationIsMarkedNotFatal) {
   std::string text = fixture("doc_literal.wsdl");
   // A second part turns the input into unwrapped document style.

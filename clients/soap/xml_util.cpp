@@ -107,19 +107,41 @@ std::optional<QName> resolveQName(const xmlNode* context, std::string_view text,
     if (prefix.empty()) return QName{"", local};
     return std::nullopt;
   }
-  return QName{reinterpret_cast<const char*>(ns->href), local};
+  return QName{namespaceUri(ns->href), local};
 }
 
-const char* nodeNs(const xmlNode* node) {
-  return node->ns && node->ns->href
-             ? reinterpret_cast<const char*>(node->ns->href)
-             : "";
+namespace {
+constexpr std::string_view kAmpersandReference = "&#38;";
+}  // namespace
+
+std::string namespaceUri(const xmlChar* href) {
+  std::string_view kept(href ? reinterpret_cast<const char*>(href) : "");
+  std::string out;
+  out.reserve(kept.size());
+  for (std::size_t at; (at = kept.find(kAmpersandReference)) != kept.npos;) {
+    out.append(kept.substr(0, at));
+    out += '&';
+    kept.remove_prefix(at + kAmpersandReference.size());
+  }
+  out.append(kept);
+  return out;
+}
+
+bool namespaceIs(const xmlChar* href, std::string_view ns) {
+  std::string_view kept(href ? reinterpret_cast<const char*>(href) : "");
+  // No reference: the bytes are the URI (the usual case, without copying).
+  if (kept.find('&') == kept.npos) return kept == ns;
+  return namespaceUri(href) == ns;
+}
+
+std::string nodeNs(const xmlNode* node) {
+  return namespaceUri(node->ns ? node->ns->href : nullptr);
 }
 
 bool isElement(const xmlNode* node, const char* ns, const char* local) {
   if (!node || node->type != XML_ELEMENT_NODE) return false;
   if (std::strcmp(localName(node), local) != 0) return false;
-  return std::strcmp(nodeNs(node), ns ? ns : "") == 0;
+  return namespaceIs(node->ns ? node->ns->href : nullptr, ns ? ns : "");
 }
 
 const xmlNode* firstElement(const xmlNode* parent) {
@@ -139,9 +161,7 @@ std::optional<std::string> attributeNs(const xmlNode* node, const char* name,
   for (const xmlAttr* a = node->properties; a; a = a->next) {
     if (std::strcmp(reinterpret_cast<const char*>(a->name), name) != 0)
       continue;
-    const char* ans =
-        a->ns && a->ns->href ? reinterpret_cast<const char*>(a->ns->href) : "";
-    if (std::strcmp(ans, ns ? ns : "") != 0) continue;
+    if (!namespaceIs(a->ns ? a->ns->href : nullptr, ns ? ns : "")) continue;
     xmlChar* v = xmlNodeListGetString(node->doc, a->children, 1);
     std::string out = v ? reinterpret_cast<const char*>(v) : "";
     xmlFree(v);
@@ -184,7 +204,9 @@ std::string innerXml(const xmlNode* node) {
   return out;
 }
 
-void appendEscaped(std::string& out, std::string_view text) {
+namespace {
+void appendWithReferences(std::string& out, std::string_view text,
+                          bool attribute) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char* rep = nullptr;
@@ -194,13 +216,26 @@ void appendEscaped(std::string& out, std::string_view text) {
       case '>': rep = "&gt;"; break;
       case '"': rep = "&quot;"; break;
       case '\r': rep = "&#13;"; break;  // would be folded into a line feed
+      // Attribute values are normalised: both would arrive as blanks.
+      case '\t': if (attribute) rep = "&#9;"; break;
+      case '\n': if (attribute) rep = "&#10;"; break;
       default: continue;
     }
+    if (!rep) continue;
     out.append(text.data() + start, i - start);
     out += rep;
     start = i + 1;
   }
   out.append(text.data() + start, text.size() - start);
+}
+}  // namespace
+
+void appendEscaped(std::string& out, std::string_view text) {
+  appendWithReferences(out, text, false);
+}
+
+void appendEscapedAttribute(std::string& out, std::string_view text) {
+  appendWithReferences(out, text, true);
 }
 
 }  // namespace soap

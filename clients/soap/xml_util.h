@@ -50,10 +50,18 @@ struct QName {
 std::optional<QName> resolveQName(const xmlNode* context, std::string_view text,
                                   bool useDefault = true);
 
+// A namespace URI as its declaration gives it. libxml2 keeps each `&` of a
+// namespace declaration as the reference "&#38;" (while it decodes
+// attribute values), so every namespace read from the parser goes through
+// here and is compared and written in the one decoded form. nullptr: "".
+std::string namespaceUri(const xmlChar* href);
+// Whether the namespace `href` holds, decoded, is `ns`.
+bool namespaceIs(const xmlChar* href, std::string_view ns);
+
 // True when `node` is an element named `local` in namespace `ns` (nullptr:
 // no namespace).
 bool isElement(const xmlNode* node, const char* ns, const char* local);
-const char* nodeNs(const xmlNode* node);  // "" when none
+std::string nodeNs(const xmlNode* node);  // "" when none
 inline const char* localName(const xmlNode* node) {
   return reinterpret_cast<const char*>(node->name);
 }
@@ -75,8 +83,12 @@ std::string textContent(const xmlNode* node);
 // The markup of the children of `node`.
 std::string innerXml(const xmlNode* node);
 
-// Appends `text` escaped for element content and attribute values.
+// Appends `text` escaped for element content.
 void appendEscaped(std::string& out, std::string_view text);
+// Appends `text` escaped for an attribute value in double quotes: as
+// appendEscaped, and tab and line feed as references too, which a parser
+// would otherwise turn into blanks.
+void appendEscapedAttribute(std::string& out, std::string_view text);
 
 }  // namespace soap
 

@@ -113,6 +113,10 @@ TEST(EscapeTest, EscapesMarkupAndCarriageReturn) {
   std::string out;
   appendEscaped(out, "a<b>&\"c\"\r\nd");
   EXPECT_EQ(out, "a&lt;b&gt;&amp;&quot;c&quot;&#13;\nd");
+  // In an attribute value tab and line feed would become blanks.
+  out.clear();
+  appendEscapedAttribute(out, "a&\t\"b\r\n");
+  EXPECT_EQ(out, "a&amp;&#9;&quot;b&#13;&#10;");
 }
 
 }  // namespace

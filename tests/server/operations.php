@@ -82,15 +82,16 @@ function calcEsc(string $s): string {
     return htmlspecialchars($s, ENT_XML1 | ENT_QUOTES, 'UTF-8');
 }
 
-// The service description of one binding style whose endpoint is $address.
-function calcWsdl(string $style, string $address): string {
+// The service description of one binding style whose endpoint is $address,
+// in the namespace $namespace (by default CALC_NS).
+function calcWsdl(string $style, string $address, string $namespace = CALC_NS): string {
     $ops = calcOperations();
     $rpc = $style !== 'doc-literal';
     $encoded = $style === 'rpc-encoded';
     $use = $encoded
         ? 'use="encoded" encodingStyle="' . SOAP_ENC_NS . '"'
         : 'use="literal"';
-    $ns = CALC_NS;
+    $ns = calcEsc($namespace);
     $x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     $x .= "<definitions name=\"" . CALC_SERVICE . "\" targetNamespace=\"$ns\"\n"
         . "  xmlns=\"http://schemas.xmlsoap.org/wsdl/\"\n"

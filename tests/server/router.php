@@ -356,7 +356,7 @@ function calcHandleSoap(string $style, string $mode, string $stateDir): void {
         usleep((int)(max(0.0, min($delay, 600.0)) * 1e6));
     }
     $service = new CalcService($style, $mode);
-    $wsdlFile = calcWsdlFile($style, $stateDir);
+    $wsdlFile = calcWsdlFile($style, $stateDir, calcNamespace());
     ob_start();
     register_shutdown_function(function () use ($service, $style, $mode, $body, $stateDir) {
         $response = ob_get_clean();
@@ -438,11 +438,18 @@ function calcHandleSoap(string $style, string $mode, string $stateDir): void {
     $server->handle($body);
 }
 
+// The namespace of the service: CALC_NS, or the one the query's `ns`
+// names (carried from the description's URL to its endpoint).
+function calcNamespace(): string {
+    parse_str($_SERVER['QUERY_STRING'] ?? '', $q);
+    return isset($q['ns']) && is_string($q['ns']) && $q['ns'] !== '' ? $q['ns'] : CALC_NS;
+}
+
 // SoapServer reads its description from a file; the address in it does not
 // matter to the server side.
-function calcWsdlFile(string $style, string $stateDir): string {
-    $path = "$stateDir/service-$style.wsdl";
-    $content = calcWsdl($style, 'http://127.0.0.1/soap/' . $style);
+function calcWsdlFile(string $style, string $stateDir, string $namespace): string {
+    $path = "$stateDir/service-$style-" . md5($namespace) . ".wsdl";
+    $content = calcWsdl($style, 'http://127.0.0.1/soap/' . $style, $namespace);
     if (!is_file($path) || file_get_contents($path) !== $content) {
         calcWriteAtomically($path, $content);
     }
@@ -486,7 +493,7 @@ function calcRoute(): void {
         [, $kind, $style, $mode] = $m;
         if ($kind === 'wsdl') {
             $address = "http://127.0.0.1:$port/soap/$style/$mode" . ($query ? "?$query" : '');
-            calcPlainReply(200, 'text/xml; charset=utf-8', calcWsdl($style, $address));
+            calcPlainReply(200, 'text/xml; charset=utf-8', calcWsdl($style, $address, calcNamespace()));
         } elseif ($method === 'POST') {
             calcHandleSoap($style, $mode, $stateDir);
         } else {

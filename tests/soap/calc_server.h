@@ -10,15 +10,18 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace soap::testing {
 
 class CalcServer {
  public:
-  // Starts `python calcserver.py` and waits for its "PORT STATE_DIR" line
-  // (POSIX), or takes the running server's port (Windows). Throws
-  // std::runtime_error when there is no server.
-  CalcServer(const std::string& python, const std::string& script);
+  // Starts `python script args...` and waits for the line it begins with
+  // its port ("PORT STATE_DIR" for calcserver.py) (POSIX), or takes the
+  // running server's port (Windows). The server runs until its standard
+  // input closes. Throws std::runtime_error when there is no server.
+  CalcServer(const std::string& python, const std::string& script,
+             const std::vector<std::string>& args = {});
   ~CalcServer();
   CalcServer(const CalcServer&) = delete;
   CalcServer& operator=(const CalcServer&) = delete;

@@ -40,8 +40,13 @@ struct CalcServer::Process {
   }
 };
 
-CalcServer::CalcServer(const std::string& python, const std::string& script)
+CalcServer::CalcServer(const std::string& python, const std::string& script,
+                       const std::vector<std::string>& args)
     : process_(std::make_unique<Process>()) {
+  std::vector<char*> argv{const_cast<char*>(python.c_str()),
+                          const_cast<char*>(script.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
   process_->pid = fork();
@@ -50,8 +55,7 @@ CalcServer::CalcServer(const std::string& python, const std::string& script)
     dup2(in[0], 0);
     dup2(out[1], 1);
     close(in[0]); close(in[1]); close(out[0]); close(out[1]);
-    execl(python.c_str(), python.c_str(), script.c_str(),
-          static_cast<char*>(nullptr));
+    execv(python.c_str(), argv.data());
     _exit(127);
   }
   close(in[0]);
@@ -70,7 +74,7 @@ CalcServer::CalcServer(const std::string& python, const std::string& script)
   port_ = std::atoi(line.c_str());
   if (port_ <= 0) {
     process_->stop();
-    throw std::runtime_error("the calculation server did not start: '" +
+    throw std::runtime_error("the server " + script + " did not start: '" +
                              line + "'");
   }
 }

@@ -11,7 +11,8 @@ namespace soap::testing {
 
 struct CalcServer::Process {};
 
-CalcServer::CalcServer(const std::string&, const std::string&) {
+CalcServer::CalcServer(const std::string&, const std::string&,
+                       const std::vector<std::string>&) {
   const char* port = std::getenv("CALC_SERVER_PORT");
   port_ = port ? std::atoi(port) : 0;
   if (port_ <= 0)
