@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <sstream>
 
 #include "calc_server.h"
 #include "soap/http_transport.h"
@@ -208,6 +209,24 @@ INSTANTIATE_TEST_SUITE_P(AllStyles, StyleTest,
                            return n;
                          });
 
+// A namespace with an `&` (kept by the parser as a reference): the
+// definitions are found through it, and the request declares it escaped so
+// that the server reads the same URI and answers in it. rpc/encoded only:
+// the server's own SoapServer resolves no schema type of such a namespace,
+// so in the literal styles it cannot answer.
+TEST(NamespaceTest, AmpersandInTheNamespace) {
+  auto c = clientFor(server->wsdlUrl("rpc-encoded", "normal",
+                                     "ns=urn%3ALit%3Fa%3D1%26b%3D2"));
+  TlsCall t;
+  EXPECT_EQ(c->call("tls", t.refs()), "ok");
+  expectDefaultTlsOutputs(t);
+  std::string record = fetch(server->base() + "/last-call");
+  EXPECT_NE(record.find("xmlns:ns1=\\\"urn:Lit?a=1&amp;b=2\\\""),
+            std::string::npos)
+      << record.substr(0, 1200);
+  EXPECT_EQ(record.find("&#38;"), std::string::npos);
+}
+
 TEST(MultiRefTest, HrefAccessorsAndSharedValues) {
   auto c = clientFor(server->wsdlUrl("rpc-encoded", "multiref"));
   TlsCall t;
@@ -348,6 +367,119 @@ TEST(FailureTest, UnreachableServers) {
         << e.what();
   }
   std::filesystem::remove_all(dir);
+}
+
+// A call the server records, so that a later look at /last-call tells
+// whether anything was sent after it.
+void recordMarkerCall(const std::string& marker) {
+  auto c = clientFor(server->wsdlUrl("rpc-encoded", "normal"));
+  TlsCall t;
+  t.args[0] = marker;
+  ASSERT_EQ(c->call("tls", t.refs()), "ok");
+}
+
+void expectNothingSentSince(const std::string& marker) {
+  const std::string record = fetch(server->base() + "/last-call");
+  EXPECT_NE(record.find("\"header1\": \"" + marker + "\""), std::string::npos)
+      << record.substr(0, 400);
+  EXPECT_EQ(record.find("X-Injected"), std::string::npos);
+}
+
+std::string regressionFile(const std::string& name) {
+  std::ifstream in(std::string(REGRESSION_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A description kept from fuzzing whose soapAction would end its header
+// line and add one of its own: the operation is not callable, and nothing
+// reaches the server.
+TEST(HeaderTest, SoapActionWithLineEndsIsNeverSent) {
+  std::string wsdl = regressionFile("wsdl/wsdl-soapaction-crlf.wsdl");
+  const std::string address = "http://127.0.0.1:18781/soap";
+  auto at = wsdl.find(address);
+  ASSERT_NE(at, std::string::npos);
+  wsdl.replace(at, address.size(), server->base() + "/soap/rpc-encoded/normal");
+  const std::string dir = privateDir();
+  const std::string path = dir + "/crlf.wsdl";
+  std::ofstream(path, std::ios::binary) << wsdl;
+
+  recordMarkerCall("antes-de-soapaction");
+  auto c = clientFor(path);
+  TlsCall t;
+  try {
+    c->call("tls", t.refs());
+    ADD_FAILURE() << "the call was made";
+  } catch (const SoapError& e) {
+    EXPECT_STREQ(e.what(),
+                 "The operation \"tls\" cannot be called: its soapAction "
+                 "holds the control character 0x0D at byte 10, which an HTTP "
+                 "request cannot carry");
+  }
+  expectNoFault(*c);
+  EXPECT_TRUE(t.vec(6).empty());
+  expectNothingSentSince("antes-de-soapaction");
+  std::filesystem::remove_all(dir);
+}
+
+// The transport checks every header value it is handed, whoever built it.
+TEST(HeaderTest, TheTransportRefusesControlCharactersBeforeSending) {
+  const std::string url = server->base() + "/soap/rpc-encoded/normal";
+  const std::string envelope =
+      "<?xml version=\"1.0\"?><e:Envelope "
+      "xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body/>"
+      "</e:Envelope>";
+  struct Case {
+    std::string url, action, type, message;
+  } cases[] = {
+      {url, "urn:x\r\nX-Injected: yes", "text/xml",
+       "the soapAction holds the control character 0x0D at byte 6"},
+      {url, "urn:x", "text/xml\r\n\r\nX-Injected",
+       "the content type holds the control character 0x0D at byte 9"},
+      {url + "\r\nX-Injected: yes", "urn:x", "text/xml",
+       "the address holds the control character 0x0D at byte " +
+           std::to_string(url.size() + 1)},
+  };
+  recordMarkerCall("antes-del-transporte");
+  for (const Case& k : cases) {
+    try {
+      makeHttpTransport()->post(k.url, k.action, k.type, envelope, 10000, 1 << 20);
+      ADD_FAILURE() << k.message;
+    } catch (const SoapError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                k.message + ", which an HTTP request cannot carry");
+    }
+  }
+  EXPECT_THROW(makeHttpTransport()->get(url + "\n", 10000, 1 << 20), SoapError);
+  expectNothingSentSince("antes-del-transporte");
+}
+
+// A file: URL spells blanks and other bytes as percent-escapes; on
+// Windows it names a drive ("file:///C:/...").
+TEST(LocationTest, FileUrlWithPercentEscapes) {
+  const std::string dir = privateDir();
+  const std::string folder = dir + "/wsdl dir";
+  std::filesystem::create_directory(
+      std::filesystem::path(std::u8string(folder.begin(), folder.end())));
+  const std::string path = folder + "/calc tls%.wsdl";
+  std::ofstream(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                std::ios::binary)
+      << fetch(server->wsdlUrl("rpc-literal", "normal"));
+  std::string url = "file://";
+  if (path[0] != '/') url += '/';
+  for (char ch : path) {
+    if (ch == ' ') url += "%20";
+    else if (ch == '%') url += "%25";
+    else if (ch == '\\') url += '/';
+    else url += ch;
+  }
+  auto c = clientFor(url);
+  TlsCall t;
+  EXPECT_EQ(c->call("tls", t.refs()), "ok") << url;
+  expectDefaultTlsOutputs(t);
+  std::filesystem::remove_all(
+      std::filesystem::path(std::u8string(dir.begin(), dir.end())));
 }
 
 // The host passes the command line with its quotes, as Windows quotes a
