@@ -2,7 +2,8 @@
 # scripts/run-fuzz.sh [SECONDS] [TARGET...]
 #   Builds the libFuzzer programs in build-fuzz with clang-14 under
 #   AddressSanitizer and UndefinedBehaviorSanitizer, then runs each target
-#   (all of fuzz/CMakeLists.txt's by default) for SECONDS (default 30), all
+#   (all of fuzz/CMakeLists.txt's by default; one of them not built is an
+#   error) for SECONDS (default 30), all
 #   at once, each over a temporary copy of its corpus and regression inputs.
 #   Prints one line per target: executions, corpus units found in the run,
 #   coverage, crashes. Inputs that crashed, hung or ran out of memory are
@@ -13,6 +14,7 @@
 #   OROVELA_FUZZ_RESULTS (results directory, default BUILD/fuzz-results),
 #   OROVELA_FUZZ_RSS_MB (memory bound per target, default 2048),
 #   OROVELA_FUZZ_TIMEOUT (seconds one input may take, default 10),
+#   OROVELA_JOBS (parallel build jobs, default the processors, at most 8),
 #   OROVELA_FUZZ_KEEP_GOING=1 (go on after a crash, in libFuzzer's fork
 #   mode, keeping every crash input: for long campaigns).
 set -euo pipefail
@@ -27,6 +29,7 @@ rss_mb=${OROVELA_FUZZ_RSS_MB:-2048}
 input_timeout=${OROVELA_FUZZ_TIMEOUT:-10}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
+jobs=${OROVELA_JOBS:-$jobs}
 
 for tool in clang-14 clang++-14; do
   command -v "$tool" >/dev/null || {
@@ -45,12 +48,22 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOROVELA_FUZZ_LIBFUZZER=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzzers >/dev/null
 
-mapfile -t available < <(find "$build/fuzz" -maxdepth 1 -type f -executable \
-  -name 'fuzz_*' ! -name '*_replay' -printf '%f\n' | sed 's/^fuzz_//' | sort)
+# Every target fuzz/CMakeLists.txt declares is run: one the build left out
+# (a library it needs is missing) fails the run rather than going unfuzzed.
+mapfile -t declared < <(sed -n 's/^orovela_fuzz_target(\([A-Za-z0-9_]*\).*/\1/p' \
+  fuzz/CMakeLists.txt | sort)
+missing=()
+for t in "${declared[@]}"; do
+  [ -x "$build/fuzz/fuzz_$t" ] || missing+=("$t")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "run-fuzz.sh: declared in fuzz/CMakeLists.txt but not built: ${missing[*]}" >&2
+  exit 2
+fi
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=("${available[@]}")
+[ ${#targets[@]} -eq 0 ] && targets=("${declared[@]}")
 if [ ${#targets[@]} -eq 0 ]; then
-  echo "run-fuzz.sh: no fuzz programs were built" >&2
+  echo "run-fuzz.sh: fuzz/CMakeLists.txt declares no fuzz targets" >&2
   exit 2
 fi
 
