@@ -13,6 +13,15 @@ namespace {
 using testing::fixture;
 using testing::fixtureDescription;
 
+// `text` with every `from` replaced by `to`.
+std::string replacedAll(std::string text, const std::string& from,
+                        const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 struct Expected {
   const char* name;
   ValueKind kind;
@@ -204,13 +213,7 @@ TEST(WsdlTest, NamesTheRequestCannotCarryAreRefused) {
       testing::regression("wsdl/wsdl-part-without-name-malformed-request.wsdl");
   ASSERT_NE(rpc.find("<w:part type="), std::string::npos);
   const std::string doc = fixture("doc_literal.wsdl");
-  auto replaced = [](std::string text, const std::string& from,
-                     const std::string& to) {
-    for (auto at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-    return text;
-  };
+  const auto replaced = replacedAll;
   auto part = [&](const std::string& attribute) {
     return replaced(rpc, "<w:part type=", "<w:part " + attribute + " type=");
   };
@@ -269,14 +272,6 @@ TEST(WsdlTest, NamesTheRequestCannotCarryAreRefused) {
     const std::string request = buildRequest(planCall(op, refs));
     EXPECT_NO_THROW(MessageTree::parseGeneral(request, "request")) << request;
   }
-}
-
-std::string replacedAll(std::string text, const std::string& from,
-                        const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 // A soapAction goes into a header line of the request: one with a control
