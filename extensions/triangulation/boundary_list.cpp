@@ -2,10 +2,39 @@
 // entered through a hash of 2 * blockCount slots by x. A slot is cleared as
 // the half-edge it names is unlinked, so that every slot names a half-edge
 // of the list or nothing.
+#include "skip_index.h"
 #include "triangulation.h"
 
 namespace sweeptri {
 namespace {
+
+// Steps of the walk from the hash slot before the rest of the way is
+// searched through the skip index. On scattered points the walk ends within
+// a few steps, where it reads half-edges next to each other in the list;
+// the index's search costs more per step and pays off on longer ways.
+constexpr int kWalkSteps = 16;
+
+// Until the towers are raised, walks go on past kWalkSteps: scattered
+// points give a few such walks now and then, which cost less than keeping
+// towers on every half-edge. The towers are raised when one walk reaches
+// kLongestWalk steps, or when the steps past kWalkSteps of all walks so far
+// exceed the sites taken plus the hash size. Either way a walk costs at
+// most kLongestWalk steps, and all walks before the towers at most
+// kWalkSteps + 1 steps per site plus the hash size.
+constexpr int kLongestWalk = 256;
+
+// Whether the walk, at its step past kWalkSteps, goes on through the
+// towers (raised now if need be).
+bool searchOn(SweepState& state, int steps) {
+  BoundaryList& list = state.boundary;
+  if (list.indexed) return true;
+  ++list.stepsPastWalk;
+  if (steps < kLongestWalk && list.stepsPastWalk <= state.siteIteratorPosition + list.hashSize) {
+    return false;
+  }
+  buildIndex(state);
+  return true;
+}
 
 inline void markOccupied(BoundaryList& list, std::int32_t b) {
   list.occupied[b >> 6] |= std::uint64_t{1} << (b & 63);
@@ -43,6 +72,18 @@ inline void detachSlot(BoundaryList& list, std::int32_t b) {
   if (next >= 0) list.slotPrev[next] = previous;
 }
 
+HalfEdge* blankHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side) {
+  HalfEdge* he = poolTake(state, state.halfEdgePool);
+  he->edge = edge;
+  he->side = side;
+  he->vertex = nullptr;
+  he->queueSlot = -1;
+  he->firstSlot = -1;
+  he->level = 0;
+  he->tower = nullptr;
+  return he;
+}
+
 }  // namespace
 
 void boundaryInit(SweepState& state, PointRecord* bottomSite) {
@@ -57,8 +98,13 @@ void boundaryInit(SweepState& state, PointRecord* bottomSite) {
   list.occupied = static_cast<std::uint64_t*>(mxCalloc(slots / 64 + 1, sizeof(std::uint64_t)));
   for (std::int32_t i = 0; i < list.hashSize; ++i) list.hash[i] = nullptr;
 
-  list.leftEnd = newHalfEdge(state, nullptr, 0);
-  list.rightEnd = newHalfEdge(state, nullptr, 0);
+  list.indexed = false;
+  list.stepsPastWalk = 0;
+  list.levelDraws = 0;
+  for (SkipLink*& head : list.freeTowers) head = nullptr;
+  list.leftEnd = blankHalfEdge(state, nullptr, 0);
+  list.rightEnd = blankHalfEdge(state, nullptr, 0);
+  raiseSentinelTowers(state);
   list.leftEnd->left = nullptr;
   list.leftEnd->right = list.rightEnd;
   list.rightEnd->left = list.leftEnd;
@@ -71,12 +117,8 @@ void boundaryInit(SweepState& state, PointRecord* bottomSite) {
 }
 
 HalfEdge* newHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side) {
-  HalfEdge* he = poolTake(state, state.halfEdgePool);
-  he->edge = edge;
-  he->side = side;
-  he->vertex = nullptr;
-  he->queueSlot = -1;
-  he->firstSlot = -1;
+  HalfEdge* he = blankHalfEdge(state, edge, side);
+  if (state.boundary.indexed) raiseTower(state, he);
   return he;
 }
 
@@ -90,6 +132,7 @@ void unlinkHalfEdge(SweepState& state, HalfEdge* he) {
     markFree(list, b);
   }
   he->firstSlot = -1;
+  lowerTower(list, he);
   poolGive(state.halfEdgePool, he);
 }
 
@@ -107,15 +150,29 @@ HalfEdge* findLeftBoundary(SweepState& state, const PointRecord* p) {
   HalfEdge* he = list.hash[b];
   if (he == nullptr) he = list.hash[nearestOccupied(list, b)];
 
+  // Right while p is right of the next half-edge, or left until p is right
+  // of one; past kWalkSteps through the skip index once it stands, which
+  // ends where the walk would wherever only a prefix of the beach line is
+  // left of p.
   if (he == list.leftEnd || (he != list.rightEnd && isRightOf(he, p))) {
-    do {
-      he = he->right;
-    } while (he != list.rightEnd && isRightOf(he, p));
-    he = he->left;
+    for (int steps = 0;; ++steps) {
+      HalfEdge* next = he->right;
+      if (next == list.rightEnd || !isRightOf(next, p)) break;
+      if (steps >= kWalkSteps && searchOn(state, steps)) {
+        he = searchRightFrom(list, next, p);
+        break;
+      }
+      he = next;
+    }
   } else {
-    do {
+    for (int steps = 0;; ++steps) {
       he = he->left;
-    } while (he != list.leftEnd && !isRightOf(he, p));
+      if (he == list.leftEnd || isRightOf(he, p)) break;
+      if (steps >= kWalkSteps && searchOn(state, steps)) {
+        he = searchLeftFrom(list, he, p);
+        break;
+      }
+    }
   }
 
   // The slot remembers the answer (the end slots never change).

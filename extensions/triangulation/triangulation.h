@@ -57,6 +57,19 @@ struct EdgeRecord {
   std::int64_t rowCorner;
 };
 
+struct HalfEdge;
+
+// One level of a half-edge's tower in the beach line's skip index
+// (BoundaryList): its neighbours among the half-edges that reach that level.
+struct SkipLink {
+  HalfEdge* next;
+  HalfEdge* prev;
+};
+
+// Levels of the skip index above the list itself. A half-edge reaches level
+// l with probability 4^-l; the sentinels reach the top.
+inline constexpr std::int32_t kTopLevel = 15;
+
 // An element of the boundary list and, while it has a pending circle event,
 // of one bucket of the event queue.
 struct HalfEdge {
@@ -68,6 +81,8 @@ struct HalfEdge {
   PointRecord* vertex;   // vertex of the pending circle event, or null
   double eventY;         // queue key: y of the top of the event's circle
   std::int32_t queueSlot;  // position in the event queue's heap while queued
+  std::int32_t level;      // height of its tower in the skip index, 0 .. kTopLevel
+  SkipLink* tower;         // tower[l - 1] links level l; null at level 0
 };
 
 // The distinguished edge value of an unlinked half-edge. Never read or
@@ -104,6 +119,17 @@ inline void setPoolNext(Record* record, Record* next) {
 // slotPrev from its firstSlot, so that unlinking it clears them at once;
 // a bit in occupied marks each slot that names a half-edge, so that the
 // search for the nearest one reads the bits alone.
+//
+// The hash only gives a place to start from: when the beach line holds
+// many half-edges per slot (long beach lines, arcs crowding into a few x
+// values) the walk from there would be long. A skip index over the list
+// bounds it: each half-edge has a tower of random height (levels drawn from
+// a generator seeded the same in every call, so that results repeat), and
+// a walk that has not ended after a few steps continues as a finger search
+// through the towers, O(log d) expected steps for a distance d along the
+// beach line, whatever the input. The towers are raised once walks run
+// long (boundary_list.cpp), so that inputs whose walks stay short never pay
+// for them.
 struct BoundaryList {
   HalfEdge* leftEnd = nullptr;
   HalfEdge* rightEnd = nullptr;
@@ -113,6 +139,10 @@ struct BoundaryList {
   std::uint64_t* occupied = nullptr;
   std::int32_t hashSize = 0;
   PointRecord* bottomSite = nullptr;
+  bool indexed = false;                      // towers on every half-edge
+  std::int64_t stepsPastWalk = 0;            // walked past the short walk, before towers
+  std::uint64_t levelDraws = 0;              // state of the tower heights' generator
+  SkipLink* freeTowers[kTopLevel + 1] = {};  // free towers, by height
 };
 
 // The rest of a pending circle event's ordering key, and its half-edge.
@@ -313,11 +343,16 @@ void boundaryInit(SweepState& state, PointRecord* bottomSite);
 
 HalfEdge* newHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side);
 
+// Links he's tower into the skip index at its place in the list.
+// REQUIRES: he->level > 0, he linked into the list.
+void linkTower(HalfEdge* he);
+
 inline void insertAfter(HalfEdge* lb, HalfEdge* he) {
   he->left = lb;
   he->right = lb->right;
   lb->right->left = he;
   lb->right = he;
+  if (he->level > 0) linkTower(he);
 }
 
 // Takes he out of the list, clears the hash slots that name it and gives
