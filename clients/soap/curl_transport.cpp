@@ -153,7 +153,7 @@ class CurlTransport final : public HttpTransport {
       headers.reset(l);
     };
     add("Content-Type: " + contentType);
-    add("SOAPAction: \"" + soapAction + "\"");
+    add(soapActionHeader(soapAction));
     add("Expect:");
     return perform(url, &body, headers.get(), timeoutMs, maxBodyBytes);
   }

@@ -18,6 +18,16 @@ std::string headerValueProblem(std::string_view value) {
   return "";
 }
 
+std::string soapActionHeader(std::string_view soapAction) {
+  std::string line = "SOAPAction: \"";
+  for (char c : soapAction) {
+    if (c == '"' || c == '\\') line += '\\';
+    line += c;
+  }
+  line += '"';
+  return line;
+}
+
 void requireHeaderValue(const std::string& what, std::string_view value) {
   const std::string problem = headerValueProblem(value);
   if (!problem.empty()) throw SoapError("the " + what + " " + problem);

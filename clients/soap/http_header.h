@@ -16,6 +16,12 @@ namespace soap {
 // is refused.
 std::string headerValueProblem(std::string_view value);
 
+// The request's SOAPAction header line without its line end: the value as
+// an HTTP quoted string, `"` and `\` escaped with a backslash
+// (`SOAPAction: "urn:a#b"`). REQUIRES: headerValueProblem(soapAction) is
+// empty.
+std::string soapActionHeader(std::string_view soapAction);
+
 // Throws SoapError "the <what> <problem>" when headerValueProblem(value)
 // is not empty. For the transports, so that nothing is sent.
 void requireHeaderValue(const std::string& what, std::string_view value);

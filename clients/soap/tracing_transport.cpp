@@ -3,6 +3,8 @@
 #include <chrono>
 #include <exception>
 
+#include "soap/http_header.h"
+
 namespace soap {
 namespace {
 
@@ -17,8 +19,8 @@ class TracingTransport final : public HttpTransport {
                     std::size_t maxBodyBytes) override {
     quietly([&] {
       log_.request("POST", url,
-                   "Content-Type: " + contentType + "\r\nSOAPAction: \"" +
-                       soapAction + "\"\r\n",
+                   "Content-Type: " + contentType + "\r\n" +
+                       soapActionHeader(soapAction) + "\r\n",
                    body);
     });
     const auto start = Clock::now();

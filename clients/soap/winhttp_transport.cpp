@@ -251,7 +251,7 @@ class WinHttpTransport final : public HttpTransport {
     requireHeaderValue("soapAction", soapAction);
     requireHeaderValue("content type", contentType);
     const std::wstring headers = wide("Content-Type: " + contentType +
-                                      "\r\nSOAPAction: \"" + soapAction + "\"\r\n");
+                                      "\r\n" + soapActionHeader(soapAction) + "\r\n");
     return perform(url, &body, headers, timeoutMs, maxBodyBytes);
   }
 

@@ -455,6 +455,19 @@ TEST(HeaderTest, TheTransportRefusesControlCharactersBeforeSending) {
   expectNothingSentSince("antes-del-transporte");
 }
 
+// The soapAction travels as an HTTP quoted string: a quote or backslash
+// in it is escaped, so that the server reads the value the description
+// gives.
+TEST(HeaderTest, SoapActionIsSentAsAQuotedString) {
+  const std::string url = server->base() + "/soap/rpc-encoded/normal";
+  makeHttpTransport()->post(url, "urn:a\"b\\c", "text/xml; charset=utf-8",
+                            "<x/>", 10000, 1 << 20);
+  const std::string record = fetch(server->base() + "/last-call");
+  EXPECT_NE(record.find(R"("soapAction": "\"urn:a\\\"b\\\\c\"")"),
+            std::string::npos)
+      << record.substr(0, 400);
+}
+
 // A file: URL spells blanks and other bytes as percent-escapes; on
 // Windows it names a drive ("file:///C:/...").
 TEST(LocationTest, FileUrlWithPercentEscapes) {
