@@ -101,9 +101,13 @@ bool Walker::matrix(const Span& s, int depth, bool top,
   if (t.type != miINT8 && t.type != miUINT8) {
     return fail(where, "its name is damaged");
   }
-  std::string name(reinterpret_cast<const char*>(t.data), t.nbytes);
-  if ((top || !name.empty()) && !isMatName(name)) {
-    return fail(where, "its name is damaged");
+  // A cell's or field's own name means nothing (the cell index or the
+  // field name says which it is) and is written empty: matio misreads a
+  // field whose array is named, and any name is read as none.
+  std::string name;
+  if (top) {
+    name.assign(reinterpret_cast<const char*>(t.data), t.nbytes);
+    if (!isMatName(name)) return fail(where, "its name is damaged");
   }
   at = t.next;
   if (!name.empty() && name.size() <= 4) {
@@ -127,7 +131,7 @@ bool Walker::matrix(const Span& s, int depth, bool top,
           t.nbytes != numel * typeSize(t.type)) {
         return fail(here, "its data do not match its dimensions");
       }
-      putData(t.type, t.data, t.nbytes);
+      numbers(cls, flags & kLogical, t);
       at = t.next;
     }
   } else if (cls == kChar) {

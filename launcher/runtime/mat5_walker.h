@@ -5,8 +5,9 @@
 //
 // The walker's files: mat5_walker.cpp (tags, data elements and the size
 // bounds of an array element), mat5_arrays.cpp (an array's flags,
-// dimensions, name and the data its class calls for), mat5_inflate.cpp
-// (compressed variables).
+// dimensions, name and the data its class calls for), mat5_numbers.cpp
+// (numeric data in their class's type), mat5_inflate.cpp (compressed
+// variables).
 
 #ifndef OROVELA_LAUNCHER_RUNTIME_MAT5_WALKER_H_
 #define OROVELA_LAUNCHER_RUNTIME_MAT5_WALKER_H_
@@ -86,6 +87,9 @@ class Walker {
   bool chars(const Span& s, std::size_t& at,
              const std::vector<std::uint64_t>& dims, std::uint64_t numel,
              const std::string& here);
+  // Writes numeric data of an array of class `cls` in that class's own
+  // type (mat5_numbers.cpp); a logical array's as 0 and 1.
+  void numbers(std::uint32_t cls, bool logical, const Tag& t);
   bool sparse(const Span& s, std::size_t& at,
               const std::vector<std::uint64_t>& dims, bool complex,
               bool logical, const std::string& here);

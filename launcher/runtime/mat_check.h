@@ -32,14 +32,17 @@ MatFormat sniffMatFormat(std::string_view file);
 // byte order) and gives in `image` the same variables as an uncompressed
 // little-endian MAT 5 file in which every data element has a full 8-byte
 // tag, names of one to four bytes and a structure's field-name length have
-// the short form, and a character row of UTF-8 whose dimensions count
+// the short form, cells and fields have empty names, numeric data are in
+// their class's own type (converted as numeric_cast.h says, a logical
+// array's as 0 and 1), and a character row of UTF-8 whose dimensions count
 // characters becomes UTF-16. Returns false with the reason in `why` (a
 // phrase such as "it is cut short", naming the variable or field where
 // one is concerned) when the file is not sound. Sound means:
 //   - every element lies inside its parent and the file, whole; nothing
 //     is left over; a compressed variable inflates to exactly one array;
 //   - every array has flags, at least two dimensions, a name (a variable
-//     has an identifier; a cell or field has an empty name or one), and
+//     has an identifier; a cell's or field's name, whatever it holds, is
+//     read as none), and
 //     exactly the data its class and dimensions call for: numeric and
 //     character data of exactly dims x element size bytes, numel cells,
 //     numel x fields structure fields with distinct identifier names, a

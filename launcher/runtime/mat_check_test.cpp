@@ -6,6 +6,7 @@
 #include <matio.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -398,6 +399,190 @@ TEST(MatCheck, TextsLoadOnlyWhenSavingThemGivesTheSameCharacters) {
     ASSERT_EQ(got.size(), 1u) << c.what;
     EXPECT_EQ(got[0].second.isText(), c.text) << c.what;
     expectRoundTrip(got, c.what);
+  }
+}
+
+// Field and cell arrays carry names that mean nothing; Octave ignores them.
+// Field a's array named "abcde" and the nested structure's array named
+// (files saved by Octave, then renamed), and every field and cell named,
+// with names of the short form, the long form and one that is no
+// identifier: each loads as Octave reads it.
+TEST(MatCheck, NamedFieldAndCellArraysReadAsUnnamed) {
+  ScratchDir dir;
+  auto structOf = [](std::vector<std::pair<std::string, Value>> fields) {
+    Value s = Value::structure();
+    for (auto& [name, value] : fields) s.setField(name, value);
+    return s;
+  };
+  const Value flat = structOf({{"a", Value(7.0)},
+                               {"b", Value("txt")},
+                               {"c", Value::cell(1, 1, {Value(3.0)})},
+                               {"d", structOf({{"k", Value(1.0)}})}});
+  const struct {
+    const char* file;
+    Value want;
+  } cases[] = {
+      {"matfile-struct-field-array-named.mat", flat},
+      {"matfile-struct-fields-all-named-misread.mat", flat},
+      {"matfile-nested-struct-array-named.mat",
+       structOf({{"sub", structOf({{"k", Value::matrix(1, 2, {1, -2},
+                                                       NumericClass::Int8)}})}})},
+  };
+  for (const auto& c : cases) {
+    Outcome o = tryLoad(readBytes(kRegressions / c.file));
+    ASSERT_EQ(o.error, "") << c.file;
+    ASSERT_EQ(o.vars.size(), 1u) << c.file;
+    EXPECT_EQ(o.vars[0].first, "s") << c.file;
+    EXPECT_EQ(o.vars[0].second, c.want)
+        << c.file << ": " << describe(o.vars[0].second);
+    expectRoundTrip(o.vars, c.file);
+  }
+}
+
+// A MAT 5 file of one 1 x n variable "x" of class `cls` (a logical one
+// when `logical`) whose numbers are stored as the data type `type`;
+// `values` are the stored numbers' bits, in the file's byte order.
+std::string numericFile(std::uint32_t cls, bool logical, std::uint32_t type,
+                        const std::vector<std::uint64_t>& values,
+                        bool bigEndian) {
+  std::string f(116, ' ');
+  f.replace(0, 10, "MATLAB 5.0");
+  f += std::string(8, '\0');
+  f += bigEndian ? std::string("\x01\x00MI", 4) : std::string("\x00\x01IM", 4);
+  auto put = [&](std::uint64_t v, int size) {
+    for (int k = 0; k < size; ++k) {
+      const int shift = 8 * (bigEndian ? size - 1 - k : k);
+      f.push_back(static_cast<char>(v >> shift));
+    }
+  };
+  const int size = type == 1 || type == 2   ? 1
+                   : type == 3 || type == 4 ? 2
+                   : type == 5 || type == 6 || type == 7 ? 4
+                                                         : 8;
+  const std::uint32_t n = static_cast<std::uint32_t>(values.size());
+  const std::uint32_t data = n * size, padded = (data + 7) / 8 * 8;
+  put(14, 4);
+  put(16 + 16 + 16 + 8 + padded, 4);
+  put(6, 4); put(8, 4); put(cls | (logical ? 0x200 : 0), 4); put(0, 4);
+  put(5, 4); put(8, 4); put(1, 4); put(n, 4);
+  put(1, 4); put(1, 4); f += "x"; f += std::string(7, '\0');
+  put(type, 4); put(data, 4);
+  for (std::uint64_t v : values) put(v, size);
+  f += std::string(padded - data, '\0');
+  return f;
+}
+
+std::uint64_t bitsOf(double d) {
+  std::uint64_t b;
+  std::memcpy(&b, &d, 8);
+  return b;
+}
+
+std::uint64_t bitsOf(float x) {
+  std::uint32_t b;
+  std::memcpy(&b, &x, 4);
+  return b;
+}
+
+// Integers saturate at the class's limits, as Octave reads them; a
+// floating number going into an integer class is rounded (halves away
+// from zero) and saturated, NaN as 0, as the runtime's own conversion does
+// (Octave reads every such number as 0); a logical array holds 1 for each
+// number that is not 0.
+TEST(MatCheck, NumbersStoredInAnotherTypeConvertAsTheHostDoes) {
+  ScratchDir dir;
+  enum : std::uint32_t { kDouble = 6, kInt8 = 8, kUInt8, kInt16, kUInt16,
+                         kInt32, kUInt32 };
+  enum : std::uint32_t { miINT8 = 1, miUINT8, miINT16, miUINT16, miINT32,
+                         miUINT32, miSINGLE, miDOUBLE = 9, miINT64 = 12,
+                         miUINT64 };
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  auto i64 = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
+  struct Case {
+    const char* what;
+    std::uint32_t cls;
+    bool logical;
+    std::uint32_t type;
+    std::vector<std::uint64_t> stored;
+    NumericClass as;
+    std::vector<double> want;
+  } cases[] = {
+      {"uint16 of int8", kUInt16, false, miINT8,
+       {i64(-5) & 0xFF, 7, 0x80, 127}, NumericClass::UInt16, {0, 7, 0, 127}},
+      {"uint32 of uint64", kUInt32, false, miUINT64,
+       {(std::uint64_t{1} << 40) + 5, 3, ~std::uint64_t{0}},
+       NumericClass::UInt32, {4294967295.0, 3, 4294967295.0}},
+      {"int16 of uint32", kInt16, false, miUINT32, {70000, 5},
+       NumericClass::Int16, {32767, 5}},
+      {"uint8 of int16", kUInt8, false, miINT16,
+       {i64(-1) & 0xFFFF, 300, 255}, NumericClass::UInt8, {0, 255, 255}},
+      {"int32 of int64", kInt32, false, miINT64,
+       {i64(-5000000000), i64(-7)}, NumericClass::Int32, {-2147483648.0, -7}},
+      {"double of uint32", kDouble, false, miUINT32, {4000000000u, 7},
+       NumericClass::Double, {4e9, 7}},
+      {"double of int64", kDouble, false, miINT64,
+       {i64(-(std::int64_t{1} << 62)), 9}, NumericClass::Double,
+       {-4611686018427387904.0, 9}},
+      {"double of single", kDouble, false, miSINGLE, {bitsOf(0.1f)},
+       NumericClass::Double, {static_cast<double>(0.1f)}},
+      {"int8 of double", kInt8, false, miDOUBLE,
+       {bitsOf(3.5), bitsOf(-3.5), bitsOf(2.5), bitsOf(-200.0), bitsOf(nan),
+        bitsOf(inf), bitsOf(-inf), bitsOf(0.49999999999999994)},
+       NumericClass::Int8, {4, -4, 3, -128, 0, 127, -128, 0}},
+      {"uint8 of single", kUInt8, false, miSINGLE,
+       {bitsOf(3.7f), bitsOf(-1.0f), bitsOf(1e10f)}, NumericClass::UInt8,
+       {4, 0, 255}},
+      {"logical of double", kUInt8, true, miDOUBLE,
+       {bitsOf(0.0), bitsOf(2.0), bitsOf(-1.0), bitsOf(-0.0), bitsOf(nan)},
+       NumericClass::Logical, {0, 1, 1, 0, 1}},
+      {"logical of uint8", kUInt8, true, miUINT8, {0, 2, 1},
+       NumericClass::Logical, {0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    for (bool big : {false, true}) {
+      const std::string what =
+          std::string(c.what) + (big ? ", big-endian" : "");
+      Outcome o = tryLoad(numericFile(c.cls, c.logical, c.type, c.stored, big));
+      ASSERT_EQ(o.error, "") << what;
+      ASSERT_EQ(o.vars.size(), 1u) << what;
+      EXPECT_EQ(o.vars[0].second, Value::matrix(1, c.want.size(), c.want, c.as))
+          << what << ": " << describe(o.vars[0].second);
+      expectRoundTrip(o.vars, what);
+    }
+  }
+}
+
+// 64-bit integers and single precision are carried as they were read; what
+// is written back holds the converted numbers.
+TEST(MatCheck, CarriedNumbersStoredInAnotherTypeAreSavedConverted) {
+  ScratchDir dir;
+  const struct {
+    std::uint32_t cls, type;
+    std::uint64_t stored;
+    matio_classes readAs;
+    std::uint64_t savedBits;
+  } cases[] = {
+      {14, 13, ~std::uint64_t{0}, MAT_C_INT64, 0x7FFFFFFFFFFFFFFFu},  // int64 of uint64
+      {15, 12, ~std::uint64_t{0}, MAT_C_UINT64, 0},  // uint64 of int64 -1
+      {14, 9, bitsOf(-1e19), MAT_C_INT64, 0x8000000000000000u},  // int64 of double
+      {7, 9, bitsOf(1e300), MAT_C_SINGLE, 0x7F800000u},  // single of double: Inf
+      {7, 9, bitsOf(0.1), MAT_C_SINGLE, bitsOf(0.1f)},
+  };
+  for (const auto& c : cases) {
+    testing::writeBytes("in.mat", numericFile(c.cls, false, c.type, {c.stored},
+                                              false));
+    save("out", load("in", {}));
+    mat_t* m = Mat_Open("out.mat", MAT_ACC_RDONLY);
+    ASSERT_NE(m, nullptr);
+    matvar_t* v = Mat_VarRead(m, "x");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->class_type, c.readAs);
+    std::uint64_t bits = 0;
+    ASSERT_TRUE(v->data);
+    std::memcpy(&bits, v->data, v->class_type == MAT_C_SINGLE ? 4 : 8);
+    EXPECT_EQ(bits, c.savedBits) << "class " << c.cls << " of type " << c.type;
+    Mat_VarFree(v);
+    Mat_Close(m);
   }
 }
 

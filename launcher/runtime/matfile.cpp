@@ -24,6 +24,7 @@
 
 #include "mat_check.h"
 #include "matvar_convert.h"
+#include "numeric_cast.h"
 #include "paths.h"
 #include "replace_file.h"
 #include "runtime.h"
@@ -78,31 +79,11 @@ std::vector<std::uint16_t> toUtf16(const std::string& s) {
 
 // --- writing ----------------------------------------------------------------------
 
-// A double in an integer class as the host converts it: rounded to the
-// nearest, saturated at the class's limits, NaN as 0.
-template <typename T>
-T toClass(double d) {
-  if constexpr (std::is_floating_point_v<T>) {
-    return static_cast<T>(d);
-  } else {
-    if (std::isnan(d)) return 0;
-    d = std::round(d);
-    if (d <= static_cast<double>(std::numeric_limits<T>::min())) {
-      return std::numeric_limits<T>::min();
-    }
-    // max() of 64-bit classes rounds up to 2^63 or 2^64 as a double.
-    if (d >= static_cast<double>(std::numeric_limits<T>::max())) {
-      return std::numeric_limits<T>::max();
-    }
-    return static_cast<T>(d);
-  }
-}
-
 template <typename T>
 std::vector<unsigned char> packAs(const std::vector<double>& d) {
   std::vector<unsigned char> bytes(d.size() * sizeof(T));
   for (std::size_t i = 0; i < d.size(); ++i) {
-    T t = toClass<T>(d[i]);
+    T t = detail::numericCast<T>(d[i]);
     std::memcpy(bytes.data() + i * sizeof(T), &t, sizeof(T));
   }
   return bytes;
