@@ -14,4 +14,6 @@ std::string openDisplay() {
   return {};
 }
 
+void setLegacyTitle(Fl_Window&, const std::string&) {}
+
 }  // namespace rt::sys

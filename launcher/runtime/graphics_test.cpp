@@ -19,6 +19,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -491,6 +492,84 @@ TEST(Drawing, ImagesUseTheColormapAndTextSitsOnItsAnchor) {
   EXPECT_GT(inkAbove, 50);
   EXPECT_EQ(inkBelow, 0);
   deleteObject(f);
+}
+
+// The top-level X window whose _NET_WM_NAME is `title` (UTF-8), as a
+// current window manager finds it; 0 when there is none.
+unsigned long windowTitled(const std::string& title) {
+  const Atom netName = XInternAtom(fl_display, "_NET_WM_NAME", False);
+  Window root = RootWindow(fl_display, fl_screen), parent, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(fl_display, root, &root, &parent, &children, &count);
+  unsigned long found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(fl_display, children[i], netName, 0, 1024, False,
+                           AnyPropertyType, &type, &format, &n, &after,
+                           &data) == Success && data) {
+      if (std::string(reinterpret_cast<char*>(data), n) == title) {
+        found = children[i];
+      }
+      XFree(data);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// FLTK names a window in UTF-8 (_NET_WM_NAME) and puts the same bytes in
+// WM_NAME typed as Latin-1 STRING, where window managers without UTF-8
+// read them as other characters ("Ayuda en lÃ­nea"). WM_NAME carries the
+// title in Latin-1 or, beyond it, in compound text.
+TEST(Titles, WmNameHoldsTheTitleInLatin1OrCompoundText) {
+  const struct {
+    const char* title;
+    const char* type;
+    const char* wmName;  // nullptr: compound text read back by Xlib
+  } cases[] = {
+      {"Ayuda en l\xC3\xADnea", "STRING", "Ayuda en l\xEDnea"},
+      {"Perfil \xE2\x82\xAC Gy\xC5\x91r", "COMPOUND_TEXT", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    double f = figure({{"Visible", "off"}, {"Name", c.title},
+                       {"NumberTitle", "off"}});
+    set(f, "Visible", Value("on"));
+    drawnow();
+    const unsigned long id = windowTitled(c.title);
+    ASSERT_NE(id, 0u);
+    // A later change of the title is written the same way.
+    for (int round = 0; round < 2; ++round) {
+      if (round == 1) {
+        set(f, "Name", Value(std::string(c.title) + " 2"));
+        drawnow();
+      }
+      XSync(fl_display, False);
+      XTextProperty text;
+      ASSERT_TRUE(XGetWMName(fl_display, id, &text));
+      char* type = XGetAtomName(fl_display, text.encoding);
+      EXPECT_STREQ(type, c.type);
+      XFree(type);
+      const std::string suffix = round == 1 ? " 2" : "";
+      if (c.wmName) {
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(text.value), text.nitems),
+                  c.wmName + suffix);
+      } else {
+        char** list = nullptr;
+        int items = 0;
+        ASSERT_EQ(Xutf8TextPropertyToTextList(fl_display, &text, &list, &items),
+                  Success);
+        ASSERT_EQ(items, 1);
+        EXPECT_EQ(std::string(list[0]), c.title + suffix);
+        XFreeStringList(list);
+      }
+      XFree(text.value);
+    }
+    deleteObject(f);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "display.h"
 #include "graphics_internal.h"
 #include "runtime.h"
 
@@ -339,7 +340,8 @@ void syncFigure(Object& fig) {
   if (win->x() != x || win->y() != y || win->w() != w || win->h() != h) {
     win->resize(x, y, w, h);
   }
-  win->copy_label(windowTitle(fig).c_str());
+  const std::string title = windowTitle(fig);
+  win->copy_label(title.c_str());
   for (double ch : fig.children) {
     if (Object* c = findObject(ch); c && c->type == Type::UIControl) syncControl(*c);
   }
@@ -359,6 +361,7 @@ void syncFigure(Object& fig) {
   } else if (win->shown()) {
     win->hide();
   }
+  if (win->shown()) sys::setLegacyTitle(*win, title);
   win->redraw();
 }
 

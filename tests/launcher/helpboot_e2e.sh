@@ -191,6 +191,10 @@ run_choice() {  # run_choice ACTION ARGS: one run of helpboot answered by ACTION
   [ -n "$w" ] || fail "no dialog window"
   xprop -id "$w" _NET_WM_NAME | grep -qxF '_NET_WM_NAME(UTF8_STRING) = "Ayuda en línea"' ||
     fail "title: $(xprop -id "$w" _NET_WM_NAME)"
+  # The older title property, read by window managers without UTF-8, holds
+  # the same title in Latin-1 (i-acute is the byte 0xED).
+  LC_ALL=C xprop -id "$w" WM_NAME | grep -qxF 'WM_NAME(STRING) = "Ayuda en l\355nea"' ||
+    fail "WM_NAME: $(LC_ALL=C xprop -id "$w" WM_NAME)"
   "$@" "$w"
   finish
 }
