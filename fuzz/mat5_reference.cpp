@@ -183,7 +183,9 @@ std::uint64_t inClass(std::uint32_t cls, const Stored& s) {
   std::uint64_t magnitude;
   if (s.floating) {
     if (std::isnan(s.real)) return 0;
-    const double r = std::round(s.real);
+    // Halves away from zero (d - trunc(d) is exact).
+    const double t = std::trunc(s.real);
+    const double r = std::fabs(s.real - t) >= 0.5 ? t + std::copysign(1.0, s.real) : t;
     negative = r < 0;
     const double m = std::fabs(r);
     if (m >= 0x1p64) {

@@ -552,6 +552,20 @@ TEST(MatCheck, NumbersStoredInAnotherTypeConvertAsTheHostDoes) {
   }
 }
 
+// A double saved into an integer class is rounded the same way, on every
+// platform's C library (MinGW's round() takes 0.49999999999999994 to 1).
+TEST(MatCheck, DoublesSavedIntoAnIntegerClassRoundHalvesAwayFromZero) {
+  ScratchDir dir;
+  save("r", {{"x", Value::matrix(1, 6, {0.49999999999999994, 0.5, -0.5, 2.5,
+                                        -2.5, -0.49999999999999994},
+                                 NumericClass::Int16)}});
+  Variables got = load("r", {});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].second,
+            Value::matrix(1, 6, {0, 1, -1, 3, -3, 0}, NumericClass::Int16))
+      << describe(got[0].second);
+}
+
 // 64-bit integers and single precision are carried as they were read; what
 // is written back holds the converted numbers.
 TEST(MatCheck, CarriedNumbersStoredInAnotherTypeAreSavedConverted) {

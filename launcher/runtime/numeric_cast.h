@@ -15,6 +15,13 @@
 
 namespace rt::detail {
 
+// d rounded to the nearest whole number, halves away from zero. (MinGW's
+// std::round rounds 0.49999999999999994 up to 1; d - trunc(d) is exact.)
+inline double roundHalfAway(double d) {
+  const double whole = std::trunc(d);
+  return std::fabs(d - whole) >= 0.5 ? whole + std::copysign(1.0, d) : whole;
+}
+
 template <typename T>
 T numericCast(double d) {
   if constexpr (std::is_same_v<T, float>) {
@@ -28,7 +35,7 @@ T numericCast(double d) {
     return static_cast<T>(d);
   } else {
     if (std::isnan(d)) return 0;
-    d = std::round(d);
+    d = roundHalfAway(d);
     if (d <= static_cast<double>(std::numeric_limits<T>::min())) {
       return std::numeric_limits<T>::min();
     }
