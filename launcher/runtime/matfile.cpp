@@ -13,12 +13,9 @@
 #include <matio.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
-#include <type_traits>
 #include <cstdlib>
 #include <cstring>
 
