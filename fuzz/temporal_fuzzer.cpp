@@ -74,7 +74,7 @@ void readPlainly(const OperationTable& table, std::string_view file,
   std::int32_t count = 0;
   auto textLine = [&](std::string& target) {
     std::string line;
-    if (lines.read(line)) target = remcalc::windows1252ToUtf8(line);
+    if (lines.read(line)) target = remcalc::CodePage::windows1252().toUtf8(line);
   };
   auto valueLine = [&](double& target) {
     lines.read(buffer);
@@ -184,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     remcalc::ErrorState errors;
     remcalc::LineReader reader(path, errors);
     remcalc::SharedReadState shared;
-    remcalc::TemporalInput input(reader, numbers, shared, errors);
+    remcalc::TemporalInput input(reader, remcalc::CodePage::windows1252(),
+                                 numbers, shared, errors);
     input.textLine(std::get<std::string>(read.value("header1")));
     input.textLine(std::get<std::string>(read.value("header2")));
     read.readInputs(input);

@@ -1,8 +1,12 @@
 # remcalc_add_client(<operation> <program>)
 # Builds one client from its folder's <operation>_operation.cpp (the
-# operation table), main.cpp and <operation>_operation_test.cpp: the library
-# <operation>_operation, the program <program> on the real SOAP component
-# and window (when those are built), and the table's unit test.
+# operation table), main.cpp (which names the table) and
+# <operation>_operation_test.cpp: the library <operation>_operation, the
+# program <program> on the real SOAP component and window (when those are
+# built), and the table's unit test.
+#
+# On Windows the program is a GUI-subsystem program with a wide entry point
+# (no console window beside the status window).
 function(remcalc_add_client operation program)
   set(lib ${operation}_operation)
   add_library(${lib} STATIC ${lib}.cpp)
@@ -10,8 +14,17 @@ function(remcalc_add_client operation program)
   orovela_target(${lib})
 
   if(TARGET client_main)
-    add_executable(${program} main.cpp)
+    if(WIN32)
+      set(entry program_main_windows.cpp)
+    else()
+      set(entry program_main_posix.cpp)
+    endif()
+    add_executable(${program} main.cpp
+                   ${PROJECT_SOURCE_DIR}/clients/common/${entry})
     target_link_libraries(${program} PRIVATE ${lib} client_main)
+    if(WIN32)
+      target_link_options(${program} PRIVATE -mwindows -municode)
+    endif()
     orovela_target(${program})
     orovela_install_program(${program})
   endif()

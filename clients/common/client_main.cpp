@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "common/command_line.h"
 #include "common/file_system.h"
 #include "common/heap.h"
 #include "common/run_client.h"
+#include "common/system_code_page.h"
 #include "soap/soap_client.h"
 #include "window/status_window.h"
 
@@ -30,23 +30,39 @@ class Form1Window : public ClientWindow {
   std::unique_ptr<StatusWindow> window_;
 };
 
+// Sets up one part of the platform; a part that cannot be set up keeps its
+// default (the trace off, Windows-1252, the '.' separator).
+template <typename Step>
+void setUp(Step&& step) {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
-int clientMain(int argc, char** argv, const OperationTable& table) {
+int clientMain(const std::string& commandLine, const OperationTable& table) {
   keepLargeBuffersInTheHeap();
-  // The window is destroyed after the run: it stays up until the end.
-  Form1Window window;
   ClientPlatform platform;
-  platform.numbers = NumberFormat::fromEnvironment();
-  platform.trace = RunTrace::fromEnvironment();
+  setUp([&] { platform.codePage = systemCodePage(); });
+  setUp([&] { platform.numbers = NumberFormat::fromEnvironment(platform.codePage); });
+  setUp([&] { platform.trace = RunTrace::fromEnvironment(); });
+  setUp([&] {
+    StatusWindow::reportProblemsTo([&platform](const std::string& problem) {
+      platform.trace.note("status window: " + problem);
+    });
+  });
   platform.createObject = [&platform](const std::string& progId) {
     return soap::createObject(
         progId, platform.trace.on() ? &platform.trace : nullptr);
   };
+  // The window is destroyed after the run: it stays up until the end.
+  Form1Window window;
   platform.window = &window;
   try {
     RemoteOperation operation(table);
-    runClient(operation, programArguments(argc, argv), platform);
+    runClient(operation, commandLine, platform);
   } catch (const std::exception&) {
     // runClient throws nothing; should it ever, the host still needs the
     // flag that ends its wait.

@@ -163,7 +163,7 @@ void LineWriter::close() {
 
 void TemporalInput::textLine(std::string& target) {
   std::string line;
-  if (reader_.readLine(line)) target = windows1252ToUtf8(line);
+  if (reader_.readLine(line)) target = codePage_.toUtf8(line);
 }
 
 void TemporalInput::valueLine(double& target) {

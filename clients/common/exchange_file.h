@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/codepage.h"
 #include "common/error_state.h"
 #include "common/number_forms.h"
 
@@ -131,9 +132,12 @@ struct SharedReadState {
 // The input units of TEMPORAL, read from an open reader.
 class TemporalInput {
  public:
-  TemporalInput(LineReader& reader, const NumberFormat& numbers,
-                SharedReadState& shared, ErrorState& errors)
-      : reader_(reader), numbers_(numbers), shared_(shared), errors_(errors) {}
+  // Text lines are in `codePage`; numbers in the forms of `numbers`.
+  TemporalInput(LineReader& reader, const CodePage& codePage,
+                const NumberFormat& numbers, SharedReadState& shared,
+                ErrorState& errors)
+      : reader_(reader), codePage_(codePage), numbers_(numbers),
+        shared_(shared), errors_(errors) {}
 
   // One line, taken unchanged and converted to UTF-8, into `target`.
   void textLine(std::string& target);
@@ -157,6 +161,7 @@ class TemporalInput {
 
  private:
   LineReader& reader_;
+  const CodePage& codePage_;
   const NumberFormat& numbers_;
   SharedReadState& shared_;
   ErrorState& errors_;

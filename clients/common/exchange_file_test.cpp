@@ -131,7 +131,8 @@ UnitRun readUnits(const std::string& bytes, const std::string& units,
   UnitRun run;
   LineReader reader(dir.path() / "TEMPORAL", run.errors);
   NumberFormat numbers('.');
-  TemporalInput input(reader, numbers, run.shared, run.errors);
+  TemporalInput input(reader, CodePage::windows1252(), numbers, run.shared,
+                      run.errors);
   std::size_t vectorIndex = 0;
   for (char u : units) {
     if (u == 't') input.textLine(run.texts.emplace_back());

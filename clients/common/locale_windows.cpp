@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <string>
+
+#include "common/windows_text.h"
 
 namespace remcalc {
 
-char userDecimalSeparator() {
+char userDecimalSeparator(const CodePage& codePage) {
   // LOCALE_NAME_USER_DEFAULT reads the user's own choice, including a
   // separator changed by hand in the regional settings.
   wchar_t separator[8] = {};
@@ -14,12 +17,9 @@ char userDecimalSeparator() {
                                      separator, 8);
   // The length counts the terminating null: one character, then.
   if (length != 2) return '.';
-  char byte = 0;
-  BOOL lossy = FALSE;
-  const int bytes = WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, separator,
-                                        1, &byte, 1, nullptr, &lossy);
-  if (bytes != 1 || lossy || byte == '\0') return '.';
-  return byte;
+  const std::string byte = codePage.fromUtf8(utf8FromWide({separator, 1}));
+  if (byte.size() != 1 || byte[0] == '?' || byte[0] == '\0') return '.';
+  return byte[0];
 }
 
 // The Windows build never changes the C runtime's locale (the separator

@@ -36,8 +36,8 @@ double roundHalfEven(double x) {
   return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
 }
 
-NumberFormat NumberFormat::fromEnvironment() {
-  return NumberFormat(userDecimalSeparator());
+NumberFormat NumberFormat::fromEnvironment(const CodePage& codePage) {
+  return NumberFormat(userDecimalSeparator(codePage));
 }
 
 std::optional<double> NumberFormat::textToDouble(std::string_view text) const {

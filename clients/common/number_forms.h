@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/codepage.h"
+
 namespace remcalc {
 
 // Rounds to the nearest integer, a half to the even neighbour (2.5 -> 2,
@@ -28,10 +30,10 @@ class NumberFormat {
   explicit NumberFormat(char decimalSeparator = '.')
       : separator_(decimalSeparator) {}
 
-  // The decimal separator of the environment's locale: calls
-  // setlocale(LC_ALL, "") and takes LC_NUMERIC's decimal point. A separator
-  // that is not a single byte, or an unusable locale, gives '.'.
-  static NumberFormat fromEnvironment();
+  // The user's decimal separator (locale.h) as a byte of `codePage`, the
+  // exchange files' code page. A separator that is not a single byte there,
+  // or an unusable locale, gives '.'.
+  static NumberFormat fromEnvironment(const CodePage& codePage);
 
   char decimalSeparator() const { return separator_; }
 

@@ -174,7 +174,7 @@ TEST(CommaLocale, SeparatorComesFromTheEnvironment) {
   if (std::setlocale(LC_ALL, "") == nullptr) {
     GTEST_SKIP() << "the es_ES locale could not be generated (localedef)";
   }
-  NumberFormat numbers = NumberFormat::fromEnvironment();
+  NumberFormat numbers = NumberFormat::fromEnvironment(CodePage::windows1252());
   ASSERT_EQ(numbers.decimalSeparator(), ',');
   EXPECT_EQ(numbers.textToDouble("-1,25"), -1.25);
   EXPECT_EQ(numbers.textToInteger("2,5"), 2);

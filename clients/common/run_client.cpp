@@ -38,14 +38,15 @@ std::string oneLine(std::string text) {
 
 class Finisher {
  public:
-  Finisher(const std::filesystem::path& directory, ErrorState& errors)
-      : directory_(directory), errors_(errors) {}
+  Finisher(const std::filesystem::path& directory, const CodePage& codePage,
+           ErrorState& errors)
+      : directory_(directory), codePage_(codePage), errors_(errors) {}
 
   // Rewrites TEMPORAL with one line (UTF-8, written in the file's code
   // page).
   void errorLine(const std::string& text) {
     LineWriter temporal(directory_ / "TEMPORAL", errors_);
-    temporal.writeLine(utf8ToWindows1252(oneLine(text)));
+    temporal.writeLine(codePage_.fromUtf8(oneLine(text)));
   }
 
   void createEnd() {
@@ -54,6 +55,7 @@ class Finisher {
 
  private:
   const std::filesystem::path& directory_;
+  const CodePage& codePage_;
   ErrorState& errors_;
 };
 
@@ -72,7 +74,8 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
                ClientPlatform& platform) {
   ErrorState errors;
   const std::filesystem::path& dir = platform.directory;
-  Finisher finish(dir, errors);
+  const CodePage& codePage = platform.codePage;
+  Finisher finish(dir, codePage, errors);
   RunTrace& trace = platform.trace;
 
   // A missing end.txt is not a failure.
@@ -107,8 +110,8 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
   {
     LineReader txt(dir / "TXT.txt", errors);
     std::string line;
-    if (txt.readLine(line)) caption = windows1252ToUtf8(line);
-    if (txt.readLine(line)) label = windows1252ToUtf8(line);
+    if (txt.readLine(line)) caption = codePage.toUtf8(line);
+    if (txt.readLine(line)) label = codePage.toUtf8(line);
   }
   ClientWindow* window = platform.window;
   attempt(errors, [&] {
@@ -132,7 +135,8 @@ void runClient(RemoteOperation& operation, const std::string& commandLine,
   attempt(errors, [&] {
     LineReader temporal(dir / "TEMPORAL", errors);
     SharedReadState shared;
-    TemporalInput input(temporal, platform.numbers, shared, errors);
+    TemporalInput input(temporal, codePage, platform.numbers, shared,
+                        errors);
     input.textLine(std::get<std::string>(operation.value("header1")));
     input.textLine(std::get<std::string>(operation.value("header2")));
     operation.readInputs(input);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "common/codepage.h"
 #include "common/number_forms.h"
 #include "common/remote_operation.h"
 #include "common/run_trace.h"
@@ -51,6 +52,9 @@ struct ClientPlatform {
   ClientWindow* window = nullptr;  // null: no window step succeeds
   // Where TXT.txt, TEMPORAL and end.txt live.
   std::filesystem::path directory = ".";
+  // The code page of TXT.txt and TEMPORAL, and the number forms of TEMPORAL
+  // (whose decimal separator is a byte of that code page).
+  CodePage codePage;
   NumberFormat numbers;
   // Off unless turned on; the component's exchanges reach it only where
   // createObject passes it to the component (soap::createObject's log).

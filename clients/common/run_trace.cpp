@@ -7,6 +7,7 @@
 #include <random>
 #include <system_error>
 
+#include "common/environment.h"
 #include "soap/url_credentials.h"
 
 namespace remcalc {
@@ -96,24 +97,32 @@ std::string withoutCredentials(std::string_view text) {
 
 RunTrace::RunTrace(const std::filesystem::path& directory) {
   if (directory.empty()) return;
-  std::error_code error;
-  if (!std::filesystem::is_directory(directory, error)) return;
-  for (int attempt = 0; attempt < 8 && file_.empty(); ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%016llx",
-                  static_cast<unsigned long long>(randomBits()));
-    std::filesystem::path candidate =
-        directory / ("remcalc-" + utcTime(true) + "-" + suffix + ".txt");
-    if (!std::filesystem::exists(candidate, error) && !error) file_ = candidate;
+  try {
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) return;
+    for (int attempt = 0; attempt < 8 && file_.empty(); ++attempt) {
+      char suffix[24];
+      std::snprintf(suffix, sizeof suffix, "%016llx",
+                    static_cast<unsigned long long>(randomBits()));
+      std::filesystem::path candidate =
+          directory / ("remcalc-" + utcTime(true) + "-" + suffix + ".txt");
+      if (!std::filesystem::exists(candidate, error) && !error)
+        file_ = candidate;
+    }
+  } catch (...) {
+    // An optional feature: whatever goes wrong turns it off.
+    file_.clear();
+    return;
   }
   append("remcalc trace, started " + utcTime(false) + "\n");
 }
 
 RunTrace RunTrace::fromEnvironment() {
-  const char* directory = std::getenv("REMCALC_TRACE");
-  if (directory == nullptr || *directory == '\0') return RunTrace();
-  return RunTrace(std::filesystem::path(
-      std::u8string(directory, directory + std::char_traits<char>::length(directory))));
+  try {
+    return RunTrace(environmentPath("REMCALC_TRACE"));
+  } catch (...) {
+    return RunTrace();
+  }
 }
 
 void RunTrace::append(std::string_view text) {

@@ -1,6 +1,6 @@
 #include "gota/gota_operation.h"
 #include "common/client_main.h"
 
-int main(int argc, char** argv) {
-  return remcalc::clientMain(argc, argv, remcalc::gotaOperation());
+const remcalc::OperationTable& remcalc::programOperation() {
+  return gotaOperation();
 }

@@ -1,6 +1,6 @@
 #include "iso/iso_operation.h"
 #include "common/client_main.h"
 
-int main(int argc, char** argv) {
-  return remcalc::clientMain(argc, argv, remcalc::isoOperation());
+const remcalc::OperationTable& remcalc::programOperation() {
+  return isoOperation();
 }

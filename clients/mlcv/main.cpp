@@ -1,6 +1,6 @@
 #include "mlcv/mlcv_operation.h"
 #include "common/client_main.h"
 
-int main(int argc, char** argv) {
-  return remcalc::clientMain(argc, argv, remcalc::mlcvOperation());
+const remcalc::OperationTable& remcalc::programOperation() {
+  return mlcvOperation();
 }

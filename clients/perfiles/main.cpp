@@ -1,6 +1,6 @@
 #include "perfiles/perfiles_operation.h"
 #include "common/client_main.h"
 
-int main(int argc, char** argv) {
-  return remcalc::clientMain(argc, argv, remcalc::perfilesOperation());
+const remcalc::OperationTable& remcalc::programOperation() {
+  return perfilesOperation();
 }

@@ -1,6 +1,6 @@
 #include "tls/tls_operation.h"
 #include "common/client_main.h"
 
-int main(int argc, char** argv) {
-  return remcalc::clientMain(argc, argv, remcalc::tlsOperation());
+const remcalc::OperationTable& remcalc::programOperation() {
+  return tlsOperation();
 }

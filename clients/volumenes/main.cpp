@@ -1,6 +1,6 @@
 #include "volumenes/volumenes_operation.h"
 #include "common/client_main.h"
 
-int main(int argc, char** argv) {
-  return remcalc::clientMain(argc, argv, remcalc::volumenesOperation());
+const remcalc::OperationTable& remcalc::programOperation() {
+  return volumenesOperation();
 }

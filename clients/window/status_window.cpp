@@ -1,5 +1,9 @@
 #include "window/status_window.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
@@ -29,6 +33,20 @@ void drawPlainLabel(const Fl_Label* label, int x, int y, int w, int h,
 void measurePlainLabel(const Fl_Label* label, int& w, int& h) {
   fl_font(label->font, label->size);
   fl_measure(label->value, w, h, 0);
+}
+
+std::function<void(const std::string&)>& problemSink() {
+  static std::function<void(const std::string&)> sink;
+  return sink;
+}
+
+void reportProblem(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (problemSink()) problemSink()(text);
 }
 
 class Form1 : public Fl_Window {
@@ -117,6 +135,13 @@ void StatusWindow::show() {
   for (int i = 0; i < 100 && !form.painted; ++i) Fl::wait(0.01);
   Fl::flush();
   syncDisplay();
+}
+
+void StatusWindow::reportProblemsTo(
+    std::function<void(const std::string&)> sink) {
+  problemSink() = std::move(sink);
+  Fl::warning = reportProblem;
+  Fl::error = reportProblem;
 }
 
 }  // namespace remcalc

@@ -11,6 +11,7 @@
 #ifndef OROVELA_CLIENTS_WINDOW_STATUS_WINDOW_H_
 #define OROVELA_CLIENTS_WINDOW_STATUS_WINDOW_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,12 @@ class StatusWindow {
 
   // The label's font size in pixels (chosen by show()).
   int labelSize() const;
+
+  // Where the windowing library's warnings and errors go, one text each,
+  // from now on. Without it they go where the library sends them: standard
+  // error on X11 and, for errors on Windows, a message box that would wait
+  // for the user in the middle of a run.
+  static void reportProblemsTo(std::function<void(const std::string&)> sink);
 
  private:
   void fitLabel();
