@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "file_text.h"
 #include "paths.h"
 #include "process.h"
 #include "runtime.h"
@@ -120,7 +121,7 @@ Value fgetl(double fid) {
   if (file.text && c == '\n' && !line.empty() && line.back() == '\r') {
     line.pop_back();
   }
-  return Value(std::move(line));
+  return Value(sys::textFromFile(line));
 }
 
 namespace {
@@ -289,6 +290,9 @@ int fprintf(double fid, std::string_view format,
             const std::vector<Value>& args) {
   OpenFile& file = fileFor(fid);
   std::string out = render(format, args);
+  // The console takes the runtime's UTF-8 (useUtf8Console); files take the
+  // host's code page.
+  if (file.owned) out = sys::textForFile(out);
   if (file.text) {
     std::string crlf;
     crlf.reserve(out.size() + out.size() / 16);

@@ -72,9 +72,10 @@ struct ForeignData;  // opaque; defined by the MAT-file code
 
 // A runtime array. A copyable value type; copies are independent.
 //
-// Text is held as a std::string of UTF-8. Text read from a text file is the
-// file's bytes as they are (an 8-bit code page passes through unchanged);
-// save() decodes UTF-8 where it is valid and takes any other byte as its own
+// Text is held as a std::string of UTF-8. Text read from a text file is
+// decoded from the ANSI code page on Windows, and is the file's bytes as
+// they are on POSIX (an 8-bit code page passes through unchanged); save()
+// decodes UTF-8 where it is valid and takes any other byte as its own
 // Latin-1 character. cols() of a Text is its number of characters (UTF-8
 // sequences), rows() is 1, or 0 for the empty text "".
 //
@@ -398,7 +399,8 @@ void uiresume(double figure);
 double fopen(std::string_view name, std::string_view mode = "r");
 
 // Reads the next line without its line feed (a carriage return before it
-// stays, in binary mode). At end of file returns the Real -1. An invalid
+// stays, in binary mode), as text of the host's code page (file_text.h).
+// At end of file returns the Real -1. An invalid
 // identifier (e.g. -1) throws RuntimeError("Invalid file identifier.  Use
 // fopen to generate a valid file identifier.").
 Value fgetl(double fid);
@@ -407,7 +409,8 @@ Value fgetl(double fid);
 // \t a tab, \r a carriage return and %% a percent sign; %s takes a text
 // value whole; %d %i %u %f %e %g %c %x with the usual flags, width and
 // precision take numbers element by element. The format is reused while
-// arguments remain. Returns the number of bytes written. An invalid
+// arguments remain. A file (not stdout or stderr) receives the text in the
+// host's code page (file_text.h). Returns the number of bytes written. An invalid
 // identifier throws the RuntimeError above.
 int fprintf(double fid, std::string_view format,
             const std::vector<Value>& args = {});

@@ -429,6 +429,73 @@ class CommaLocale(ServerTestCase):
         self.assertEqual(run.temporal()[:4], ["0,25", "1,5", "1", "-1,5 "])
 
 
+# -- the system's code page ---------------------------------------------------
+
+def generated_locales(names):
+    """A directory of the locales `names` ("pl_PL.CP1250"), made with
+    localedef, for LOCPATH."""
+    where = tempfile.mkdtemp(prefix="remcalc-locales-")
+    for name in names:
+        language, charset = name.split(".")
+        subprocess.run(["localedef", "-i", language, "-f", charset,
+                        os.path.join(where, name)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return where
+
+
+class CodePages(ServerTestCase):
+    """TXT.txt and TEMPORAL in the system's 8-bit code page: the locale's
+    character set on POSIX (Windows-1252 for a UTF-8 one), the ANSI code
+    page under Wine, which follows the locale Wine starts in."""
+
+    # (code page, POSIX locale, Wine locale, header1 as the host writes it
+    # and as the server must receive it, the server's error reply and
+    # TEMPORAL's bytes after the run)
+    ROWS = [
+        ("1252", "es_ES.UTF-8", "es_ES.UTF-8",
+         b"A\xf1o \x80", "A\u00f1o \u20ac",
+         "error: A\u00f1o \u20ac \u0142\u00f3d\u017a",
+         b"error: A\xf1o \x80 ?\xf3d?\r\n"),
+        ("1250", "pl_PL.CP1250", "pl_PL.UTF-8",
+         b"\xb3\xf3d\x9f", "\u0142\u00f3d\u017a",
+         "error: \u0142\u00f3d\u017a A\u00f1o",
+         b"error: \xb3\xf3d\x9f A?o\r\n"),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.locales = None
+        if not WINDOWS:
+            cls.locales = generated_locales([row[1] for row in cls.ROWS])
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.locales:
+            shutil.rmtree(cls.locales, ignore_errors=True)
+        super().tearDownClass()
+
+    def test_texts_cross_in_the_system_code_page(self):
+        for page, posix, wine, header1, sent, reply, back in self.ROWS:
+            with self.subTest(page):
+                if WINDOWS:
+                    # A prefix of its own: Wine rewrites the user's regional
+                    # settings to those of the locale it starts in.
+                    env = {"LC_ALL": wine, "WINEPREFIX":
+                           os.environ["REMCALC_CODEPAGE_WINEPREFIX"]}
+                else:
+                    env = {"LOCPATH": self.locales, "LC_ALL": posix}
+                temporal = (header1 + b"\r\n" +
+                            plan(reply=reply).encode("ascii") + b"\r\n"
+                            b"1\r\n2\r\n1\r\n3\r\n")
+                run = self.run_case("remcalc-TLS", temporal, env=env,
+                                    txt=header1 + b"\r\n")
+                self.assertEqual(self.server.last_call()["args"]["header1"],
+                                 sent)
+                with open(run.path("TEMPORAL"), "rb") as f:
+                    self.assertEqual(f.read(), back)
+
+
 # -- inputs the SOAP message cannot carry as they are -----------------------
 
 class UnsendableInputs(ServerTestCase):
@@ -508,6 +575,21 @@ class Trace(ServerTestCase):
         self.assertIn("HTTP/1.1 500 Internal Server Error", trace)
         self.assertIn("TEMPORAL holds the fault report: " + report, trace)
 
+    def test_trace_in_a_folder_with_a_non_ascii_name(self):
+        # A name the ANSI code page holds (ñ) and one it does not (ő).
+        for name in ("trazas \u00f1", "trazas \u0151"):
+            with self.subTest(name):
+                parent = tempfile.mkdtemp(prefix="remcalc-traces-")
+                self.addCleanup(shutil.rmtree, parent, True)
+                traces = os.path.join(parent, name)
+                os.mkdir(traces)
+                run = self.run_case("remcalc-TLS", self.TEMPORAL,
+                                    env={"REMCALC_TRACE": host_path(traces)})
+                self.assertEqual(run.temporal()[:3], ["1", "1", " 2.5 "])
+                [trace] = os.listdir(traces)
+                with open(os.path.join(traces, trace), "rb") as f:
+                    self.assertIn(b"results written to TEMPORAL", f.read())
+
     def test_a_trace_that_cannot_be_written_changes_nothing(self):
         plain = self.run_case("remcalc-TLS", self.TEMPORAL)
         expected = plain.temporal()
@@ -543,6 +625,35 @@ class NativePaths(ServerTestCase):
         self.assertTrue(run.finished_properly(), run.output[-2000:])
         self.assertEqual(run.temporal()[:2], ["1", "6"])
         self.assertEqual(self.server.last_call()["args"]["inVector1"], [2])
+
+
+# -- started from a GUI host under Windows --------------------------------------
+
+class NoConsole(ServerTestCase):
+    """Each client started as a GUI host starts it (CreateProcessW, flags
+    0, from a process without a console) gets no console: the status
+    window is its only window. Windows builds only."""
+
+    def test_no_client_gets_a_console(self):
+        self.assertTrue(WINDOWS, "runs under Wine only")
+        # The check itself: a console program started that way gets one.
+        report = os.path.join(tempfile.mkdtemp(prefix="remcalc-console-"),
+                              "report")
+        self.addCleanup(shutil.rmtree, os.path.dirname(report), True)
+        control = dict(os.environ, REMCALC_COMMAND_LINE="cmd.exe /c exit",
+                       REMCALC_CONSOLE_REPORT=host_path(report))
+        subprocess.run(RUNNER, env=control, timeout=RUN_TIMEOUT,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(report) as f:
+            self.assertEqual(f.read(), "console\n", "cmd.exe has a console")
+        for program in sorted(set(OPERATION_OF.values())):
+            with self.subTest(program):
+                run = self.run_case(program, Outcomes.TLS_IN,
+                                    env={"REMCALC_CONSOLE_REPORT":
+                                         host_path(report)})
+                with open(report) as f:
+                    self.assertEqual(f.read(), "no console\n")
+                self.assertTrue(run.finished_properly())
 
 
 # -- the status window on a real display ------------------------------------
