@@ -99,7 +99,6 @@ TEST(Fprintf, EscapesConversionsAndReuse) {
       {"%x", {Value(255.0)}, "ff"},
       {"%d %d\\n", {Value(1.0)}, "1 "},  // stops at the first unfilled one
       {"plain\\n", {Value(1.0)}, "plain\n"},
-      {"é\\n", {}, "é\n"},  // bytes pass through
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);

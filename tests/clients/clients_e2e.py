@@ -27,7 +27,7 @@ import urllib.request
 
 from e2e_expected import (FAULT_HEAD, FAULT_TAIL, default_outputs, plan,
                           result_lines)
-from e2e_support import (OPERATION_OF, RUN_TIMEOUT, WINDOWS, Run,
+from e2e_support import (OPERATION_OF, RUN_TIMEOUT, RUNNER, WINDOWS, Run,
                          ServerTestCase, closed_port, host_path)
 
 
