@@ -1,6 +1,8 @@
 # The release packages, made by CPack from the install rules
 # (cmake/Install.cmake):
-#   Windows: orovela-companions-<version>-win64.zip
+#   Windows: orovela-companions-<version>-win32.zip (32-bit programs and
+#            modules, for the host's 32-bit runtime; they run on 64-bit
+#            Windows too)
 #   Linux:   orovela-companions-<version>-linux-<machine>.tar.gz
 # Each unpacks into one folder of that name, laid out as Install.cmake says.
 #
@@ -20,7 +22,7 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_SYSTEM_NAME win32)
 else()
   set(CPACK_GENERATOR TGZ)
   string(TOLOWER "linux-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)

@@ -5,7 +5,7 @@
 #   test      setup, then run the whole test suite
 #   sanitize  as test, in a separate AddressSanitizer + UBSan build
 #   bench     setup, then run the benchmarks (slow; figures on stdout)
-#   windows   the 64-bit Windows build: install the cross tools and Wine,
+#   windows   the 32-bit Windows build: install the cross tools and Wine,
 #             build the third-party libraries once (scripts/windows-deps.sh),
 #             cross-build into build-windows/ (or $OROVELA_WINDOWS_BUILD),
 #             run its tests under Wine and make the zip (<build>/package/)
@@ -16,10 +16,17 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=${OROVELA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+# apt-get waits this long (seconds) for a dpkg lock that another package
+# manager holds, instead of failing at once.
+apt_lock_wait=${OROVELA_APT_LOCK_WAIT:-1200}
+apt() { apt-get -o DPkg::Lock::Timeout="$apt_lock_wait" "$@"; }
+
 # install_packages [LIST...]: the Debian packages named in the lists
-# (default scripts/debian-packages.txt) that are not installed yet.
+# (default scripts/debian-packages.txt) that are not installed yet. A name
+# with an architecture (wine32:i386) adds that architecture to dpkg when it
+# is missing.
 install_packages() {
-  local wanted missing=()
+  local wanted missing=() arch
   local lists=("$@")
   [ ${#lists[@]} -gt 0 ] || lists=(scripts/debian-packages.txt)
   mapfile -t wanted < <(cat "${lists[@]}" | grep -v '^\s*#' | grep -v '^\s*$')
@@ -28,9 +35,17 @@ install_packages() {
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "dev.sh: installing ${missing[*]}"
+    for p in "${missing[@]}"; do
+      case "$p" in *:*) arch=${p##*:} ;; *) continue ;; esac
+      if [ "$arch" != "$(dpkg --print-architecture)" ] &&
+         ! dpkg --print-foreign-architectures | grep -qxF "$arch"; then
+        echo "dev.sh: adding the $arch architecture"
+        dpkg --add-architecture "$arch"
+      fi
+    done
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    apt update -qq
+    apt install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
 
@@ -75,16 +90,22 @@ case "$cmd" in
     if [ -f "$wbuild/CMakeCache.txt" ] && ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$prefix" "$wbuild/CMakeCache.txt"; then
       rm -f "$wbuild/CMakeCache.txt"
     fi
-    build "$wbuild" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-      -DCMAKE_PREFIX_PATH="$prefix"
-    # The build tree's own Wine prefix, set up once by tests/support/wine-run.
+    # The build tree's own Wine prefix, set up once by tests/support/wine-run;
+    # programs the build itself runs (make_dialog_icons.exe) use it too.
     export WINEPREFIX=${WINEPREFIX:-$root/$wbuild/wineprefix}
+    # The X servers and wineservers wine-run kept for the build's Wine
+    # prefixes end with this command, however it ends.
+    stop_wine() {
+      find "$root/$wbuild" -maxdepth 4 -name '*.display' 2>/dev/null | while read -r f; do
+        WINEPREFIX=${f%.display} tests/support/wine-run --stop
+      done
+      [ -d "$WINEPREFIX" ] && tests/support/wine-run --stop || true
+    }
+    trap stop_wine EXIT
+    build "$wbuild" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+      -DCMAKE_PREFIX_PATH="$prefix"
     status=0
     ctest --test-dir "$wbuild" --output-on-failure -j "$jobs" --timeout 900 || status=$?
-    # The X servers wine-run kept for the build's Wine prefixes.
-    find "$wbuild" -name '*.display' | while read -r f; do
-      WINEPREFIX=${f%.display} tests/support/wine-run --stop-display
-    done
     [ "$status" -eq 0 ] || exit "$status"
     cpack --config "$wbuild/CPackConfig.cmake" -B "$wbuild/package" >/dev/null
     ls "$wbuild"/package/*.zip

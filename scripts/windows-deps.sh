@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/windows-deps.sh
 # Cross-builds the third-party libraries of the Windows build (zlib, libxml2,
-# FLTK, matio, GoogleTest/GoogleMock) as static libraries with the project's
+# FLTK, matio, GoogleTest) as static libraries with the project's
 # MinGW-w64 toolchain file, and prints the prefix that holds them as the last
 # line of its output.
 #
@@ -24,7 +24,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 third_party=$root/third_party
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
+toolchain=$root/cmake/mingw-w64-i686.cmake
 gtest_src=${OROVELA_GTEST_SRC:-/usr/src/googletest}
 if [ -n "${OROVELA_DEPS_CACHE:-}" ]; then
   cache=$OROVELA_DEPS_CACHE
@@ -37,12 +37,12 @@ fi
 jobs=${OROVELA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 tarballs=(zlib-1.3.1.tar.gz libxml2-2.13.9.tar.gz fltk-1.3.11.tar.gz matio-1.5.30.tar.gz)
-triple=x86_64-w64-mingw32
+triple=i686-w64-mingw32
 
 log() { echo "windows-deps: $*" >&2; }
 die() { log "$*"; exit 1; }
 
-command -v ${triple}-g++-posix >/dev/null || die "${triple}-g++-posix not found (install g++-mingw-w64-x86-64-posix)"
+command -v ${triple}-g++-posix >/dev/null || die "${triple}-g++-posix not found (install g++-mingw-w64-i686-posix)"
 [ -f "$gtest_src/CMakeLists.txt" ] || die "no GoogleTest sources in $gtest_src (install googletest)"
 
 # The expected sum of one tarball, from the committed list.
@@ -155,8 +155,8 @@ build_one fltk "$work/src/fltk-1.3.11" \
 # shim directory supplies that spelling.
 mkdir -p "$work/shim"
 printf '#include <windows.h>\n' >"$work/shim/Windows.h"
-build_one matio "$work/src/matio-1.5.30" "${zlib_args[@]}" \
-  -DCMAKE_C_FLAGS="-I$work/shim" -DMATIO_SHARED=OFF -DMATIO_MAT73=OFF \
+CFLAGS="-I$work/shim" build_one matio "$work/src/matio-1.5.30" "${zlib_args[@]}" \
+  -DMATIO_SHARED=OFF -DMATIO_MAT73=OFF \
   -DMATIO_WITH_HDF5=OFF -DMATIO_WITH_ZLIB=ON -DMATIO_BUILD_TESTING=OFF \
   -DMATIO_USE_CONAN=OFF
 # matio's CMake build installs neither a package config nor a pkg-config
@@ -175,7 +175,8 @@ Cflags: -I\${includedir}
 EOF
 rm -f "$prefix/bin/matdump.exe"
 
-build_one googletest "$gtest_src" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+# GoogleTest only: no test of the project uses GoogleMock.
+build_one googletest "$gtest_src" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
 
 rm -rf "$prefix/share/doc" "$prefix/share/man"
 touch "$prefix/.complete"

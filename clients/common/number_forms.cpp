@@ -172,7 +172,43 @@ void dropTrailingZeros(FifteenDigits& r) {
 // mantissa * 10^p / 2^shift rounded half to even, for the p that puts that
 // quotient in [10^14, 10^15]. The product has at most 53 + 64 bits. False
 // where |x| is outside that range.
-__extension__ typedef unsigned __int128 Wide;
+//
+// The product is kept in two 64-bit halves, so that the same code runs
+// where the compiler has no 128-bit integer (32-bit targets).
+struct Wide {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+Wide multiply(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t aLow = a & 0xffffffffu, aHigh = a >> 32;
+  const std::uint64_t bLow = b & 0xffffffffu, bHigh = b >> 32;
+  const std::uint64_t lowLow = aLow * bLow;
+  const std::uint64_t lowHigh = aLow * bHigh;
+  const std::uint64_t highLow = aHigh * bLow;
+  const std::uint64_t highHigh = aHigh * bHigh;
+  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xffffffffu) + (highLow & 0xffffffffu);
+  return Wide{highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
+              (middle << 32) | (lowLow & 0xffffffffu)};
+}
+
+// The low 64 bits of w >> shift, for 0 < shift < 128.
+std::uint64_t shiftedRight(const Wide& w, int shift) {
+  if (shift >= 64) return w.high >> (shift - 64);
+  return (w.high << (64 - shift)) | (w.low >> shift);
+}
+
+// Whether bit k of w is set, for 0 <= k < 128.
+bool bitSet(const Wide& w, int k) {
+  return k >= 64 ? ((w.high >> (k - 64)) & 1) != 0 : ((w.low >> k) & 1) != 0;
+}
+
+// Whether any of the bits 0 .. k - 1 of w is set, for 0 <= k < 128.
+bool anyBitBelow(const Wide& w, int k) {
+  if (k == 0) return false;
+  if (k <= 64) return k == 64 ? w.low != 0 : (w.low & ((std::uint64_t{1} << k) - 1)) != 0;
+  return w.low != 0 || (w.high & ((std::uint64_t{1} << (k - 64)) - 1)) != 0;
+}
 
 // The 15 decimal digits of 10^14 <= n < 10^15, two at a time from a
 // table, in 32-bit arithmetic: the upper 7 and the lower 8.
@@ -214,11 +250,13 @@ bool fifteenDigitsExact(double m, FifteenDigits& r) {
                                  (std::uint64_t{1} << 52);
   const int shift = 52 - exp2;  // 3 to 69 in this range
   auto scaled = [&](int p) {
-    const Wide product = static_cast<Wide>(mantissa) * kPow10[p];
-    std::uint64_t q = static_cast<std::uint64_t>(product >> shift);
-    const Wide rest = product & ((Wide{1} << shift) - 1);
-    const Wide half = Wide{1} << (shift - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    const Wide product = multiply(mantissa, kPow10[p]);
+    std::uint64_t q = shiftedRight(product, shift);
+    // The remainder below the shift against one half: above it when the
+    // half's bit and any lower bit are set, a tie when only the half's is.
+    const bool halfBit = bitSet(product, shift - 1);
+    const bool belowHalf = anyBitBelow(product, shift - 1);
+    if (halfBit && (belowHalf || (q & 1) != 0)) ++q;
     return q;
   };
   int p = 14 - estimate;

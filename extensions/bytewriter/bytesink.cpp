@@ -8,38 +8,20 @@
 // write is a warning with the system's message, and the count returned is
 // the bytes actually written. The count is stored as the first output even
 // when none is requested, so the host shows it as ans.
+//
+// Every host call that can leave the call (an error report, or a host that
+// runs out of memory while creating an array and abandons the call) is made
+// while nothing is held that only this code would release: a host may leave
+// by longjmp, past these frames, with no destructor run. So the file is
+// open only between the open and the close, across the write and its
+// warning (which returns), and the count's array is created after the
+// close.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "mex.h"
 #include "open_file.h"
-
-namespace {
-
-// The open file of a call. The count's array is created while the file is
-// still open; should the host abandon the call there (out of memory), the
-// file is closed on the way out instead of being left open.
-class OpenFile {
- public:
-  explicit OpenFile(std::FILE* file) : file_(file) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  std::FILE* get() const { return file_; }
-  // The result of closing is not examined.
-  void close() {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-
- private:
-  std::FILE* file_;
-};
-
-}  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs < 2) mexErrMsgTxt("Too few input arguments");
@@ -57,14 +39,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   char* name = static_cast<char*>(mxCalloc(nameLength, 1));
   mxGetString(prhs[0], name, nameLength);
 
-  OpenFile file(openForAppend(name));
-  if (file.get() == nullptr) mexErrMsgTxt(std::strerror(errno));
+  std::FILE* const file = openForAppend(name);
+  if (file == nullptr) mexErrMsgTxt(std::strerror(errno));
   mxFree(name);
 
   // Unbuffered, so that the one write goes straight to the system and its
   // count is what the file really received: bytes left in a stream buffer
   // would be counted as written and then lost when the close fails.
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  std::setvbuf(file, nullptr, _IONBF, 0);
 
   const std::size_t count =
       static_cast<std::size_t>(mxGetM(prhs[1])) * mxGetN(prhs[1]);
@@ -74,11 +56,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const void* bytes =
       count == 0 ? static_cast<const void*>(kNoBytes) : mxGetPr(prhs[1]);
   errno = 0;
-  const std::size_t written = std::fwrite(bytes, 1, count, file.get());
+  const std::size_t written = std::fwrite(bytes, 1, count, file);
   if (written < count) mexWarnMsgTxt(std::strerror(errno));
+  // The result of closing is not examined.
+  std::fclose(file);
 
   plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
   mxGetPr(plhs[0])[0] = static_cast<double>(written);
-
-  file.close();
 }

@@ -2,6 +2,8 @@
 // See mex_host.h for the contract.
 #include "mex_host.h"
 
+#include "error_jump.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -48,11 +50,16 @@ struct CallContext {
   std::unordered_map<void*, std::size_t> blocks;
   std::unordered_map<const mxArray*, std::unique_ptr<mxArray>> arrays;
   std::vector<std::string> warnings;
+  // A call whose error report leaves by longjmp keeps the message here.
+  bool jumps = false;
+  std::string jumpMessage;
 };
 
 thread_local CallContext* currentCall = nullptr;
 
-[[noreturn]] void outOfMemory() { mexErrMsgTxt(kOutOfMemoryMessage); }
+// The host's own failures throw, whatever the module's error report: they
+// arise with the host's frames (and their destructors) still live.
+[[noreturn]] void outOfMemory() { throw CallAbandoned(kOutOfMemoryMessage); }
 
 // Counts bytes against the current call's limit; reports an error when the
 // limit would be passed. Outside a call nothing is counted.
@@ -151,8 +158,13 @@ std::unique_ptr<mxArray> copyOf(const mxArray& array) {
   }
 }
 
-std::map<std::string, ModuleEntry, std::less<>>& registry() {
-  static std::map<std::string, ModuleEntry, std::less<>> modules;
+struct Registration {
+  ModuleEntry entry;
+  ErrorReport report;
+};
+
+std::map<std::string, Registration, std::less<>>& registry() {
+  static std::map<std::string, Registration, std::less<>> modules;
   return modules;
 }
 
@@ -276,15 +288,15 @@ std::string_view Array::chars() const {
 
 // ---- registry and calls ---------------------------------------------------
 
-bool registerModule(std::string_view name, ModuleEntry entry) {
-  registry().insert_or_assign(std::string(name), entry);
+bool registerModule(std::string_view name, ModuleEntry entry, ErrorReport report) {
+  registry().insert_or_assign(std::string(name), Registration{entry, report});
   return true;
 }
 
 ModuleEntry findModule(std::string_view name) {
   auto& modules = registry();
   auto found = modules.find(name);
-  return found == modules.end() ? nullptr : found->second;
+  return found == modules.end() ? nullptr : found->second.entry;
 }
 
 std::vector<std::string> moduleNames() {
@@ -302,13 +314,19 @@ CallResult call(ModuleEntry entry, int nlhs,
   }
   CallResult result;
   CallContext context(options.allocationLimit);
+  context.jumps = options.errorReport == ErrorReport::kJump;
   {
     CallScope scope(context);
     std::vector<mxArray*> plhs(static_cast<std::size_t>(nlhs > 0 ? nlhs : 1),
                                nullptr);
     std::vector<const mxArray*> prhs(inputs.begin(), inputs.end());
     try {
-      entry(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.data());
+      if (!context.jumps) {
+        entry(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.data());
+      } else if (!runWithJumpTarget(entry, nlhs, plhs.data(),
+                                    static_cast<int>(prhs.size()), prhs.data())) {
+        throw CallAbandoned(std::move(context.jumpMessage));
+      }
       for (mxArray* out : plhs) {
         auto owned = context.arrays.find(out);
         if (out == nullptr) {
@@ -341,8 +359,9 @@ CallResult call(ModuleEntry entry, int nlhs,
 
 CallResult call(std::string_view module, int nlhs,
                 std::span<const Array> inputs, const CallOptions& options) {
-  ModuleEntry entry = findModule(module);
-  if (entry == nullptr) {
+  auto& modules = registry();
+  auto found = modules.find(module);
+  if (found == modules.end()) {
     CallResult result;
     result.error = "'" + std::string(module) + "' undefined";
     return result;
@@ -350,7 +369,9 @@ CallResult call(std::string_view module, int nlhs,
   std::vector<const mxArray*> raw;
   raw.reserve(inputs.size());
   for (const Array& input : inputs) raw.push_back(input.get());
-  return call(entry, nlhs, raw, options);
+  CallOptions registered = options;
+  registered.errorReport = found->second.report;
+  return call(found->second.entry, nlhs, raw, registered);
 }
 
 CallResult call(std::string_view module, int nlhs,
@@ -474,7 +495,13 @@ void mxFree(void* block) {
   std::free(block);
 }
 
+// In a call that jumps, nothing with a destructor is live in this frame
+// when it leaves: the message is copied first, the copy's temporaries gone.
 void mexErrMsgTxt(const char* message) {
+  if (currentCall != nullptr && currentCall->jumps) {
+    currentCall->jumpMessage.assign(message == nullptr ? "" : message);
+    orovela::mexhost::jumpToCaller();
+  }
   throw orovela::mexhost::CallAbandoned(message == nullptr ? "" : message);
 }
 

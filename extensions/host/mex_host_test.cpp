@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -209,12 +211,14 @@ TEST(MexHostCalls, CallocIsZeroedAndBounded) {
     std::size_t limit;
     bool ok;
   };
+  // Each factor fits a size_t, their product does not (in any width).
+  const double halfWidth = std::ldexp(1.0, std::numeric_limits<std::size_t>::digits / 2);
   const Case cases[] = {
       {100, 8, kDefaultAllocationLimit, true},
       {0, 8, kDefaultAllocationLimit, true},
       {1024, 1024, 1024 * 1024, true},
       {1024, 1025, 1024 * 1024, false},  // above the limit
-      {1e18, 1e18, kDefaultAllocationLimit, false},  // count x size overflows
+      {halfWidth, halfWidth, kDefaultAllocationLimit, false},  // count x size overflows
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " x " + std::to_string(c.size));

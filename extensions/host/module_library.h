@@ -20,6 +20,13 @@ ModuleEntry openModuleLibrary(const std::string& path, std::string& error);
 // The table every module file calls the host through (module_loader.cpp).
 const MexHostInterface* hostInterfaceTable();
 
+// How the error reports of this platform's module files leave a call.
+// POSIX: thrown, as Octave does. Windows: by longjmp, as the host runtime's
+// libmex does; a C++ exception cannot cross the boundary of a DLL whose
+// unwinder and tables are its own (32-bit MinGW's DWARF unwinding, with
+// each module linking its own runtime).
+extern const ErrorReport kModuleFileErrorReport;
+
 }  // namespace orovela::mexhost
 
 #endif  // OROVELA_EXTENSIONS_HOST_MODULE_LIBRARY_H_

@@ -15,6 +15,8 @@ orovela_mexhost_interface() {
 
 namespace orovela::mexhost {
 
+const ErrorReport kModuleFileErrorReport = ErrorReport::kThrow;
+
 ModuleEntry openModuleLibrary(const std::string& path, std::string& error) {
   // RTLD_NOW: a module that cannot be bound fails here, not in mid-call.
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

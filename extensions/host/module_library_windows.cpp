@@ -15,6 +15,9 @@ orovela_mexhost_interface() {
 }
 
 namespace orovela::mexhost {
+
+const ErrorReport kModuleFileErrorReport = ErrorReport::kJump;
+
 namespace {
 
 std::wstring widen(const std::string& utf8) {

@@ -3,7 +3,45 @@
 #include "mex_host.h"
 #include "module_library.h"
 
+#include <new>
+
 namespace orovela::mexhost {
+namespace {
+
+// The host's functions that can fail, as a module file calls them: the
+// failure is caught inside the host and reported at this boundary, once
+// nothing with a destructor is live, the way the module's calls report
+// (mexErrMsgTxt: thrown, or a jump past the module's frames).
+template <typename Body>
+bool fails(Body body) {
+  try {
+    body();
+    return false;
+  } catch (const CallAbandoned&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return true;
+}
+
+mxArray* createDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity) {
+  mxArray* array = nullptr;
+  if (fails([&] { array = mxCreateDoubleMatrix(m, n, complexity); })) {
+    mexErrMsgTxt(kOutOfMemoryMessage);
+  }
+  return array;
+}
+
+void setM(mxArray* array, mwSize m) {
+  if (fails([&] { mxSetM(array, m); })) mexErrMsgTxt(kOutOfMemoryMessage);
+}
+
+void* calloc(mwSize count, mwSize size) {
+  void* block = nullptr;
+  if (fails([&] { block = mxCalloc(count, size); })) mexErrMsgTxt(kOutOfMemoryMessage);
+  return block;
+}
+
+}  // namespace
 
 const MexHostInterface* hostInterfaceTable() {
   static const MexHostInterface table = {
@@ -14,14 +52,14 @@ const MexHostInterface* hostInterfaceTable() {
       &mxGetNumberOfElements,
       &mxGetPr,
       &mxGetData,
-      &mxCreateDoubleMatrix,
-      &mxSetM,
+      &createDoubleMatrix,
+      &setM,
       &mxIsChar,
       &mxIsUint8,
       &mxIsDouble,
       &mxIsComplex,
       &mxGetString,
-      &mxCalloc,
+      &calloc,
       &mxFree,
       &mexErrMsgTxt,
       &mexWarnMsgTxt,
@@ -38,7 +76,7 @@ bool loadModule(std::string_view name, const std::string& path,
             ": " + reason;
     return false;
   }
-  registerModule(name, entry);
+  registerModule(name, entry, kModuleFileErrorReport);
   return true;
 }
 

@@ -8,16 +8,54 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 namespace sweeptri {
 namespace {
 
-__extension__ typedef __int128 Wide;
+// A signed 128-bit integer in two's complement, from two 64-bit halves:
+// just the operations the reference determinants need, and portable to
+// compilers without a 128-bit type (32-bit targets).
+struct Wide {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+
+  Wide() = default;
+  Wide(long long v)  // NOLINT: converts like a built-in integer
+      : high(v < 0 ? ~std::uint64_t{0} : 0), low(static_cast<std::uint64_t>(v)) {}
+
+  friend Wide operator+(Wide a, Wide b) {
+    Wide r;
+    r.low = a.low + b.low;
+    r.high = a.high + b.high + (r.low < a.low ? 1 : 0);
+    return r;
+  }
+  friend Wide operator-(Wide a) { return Wide{~a.high, ~a.low} + Wide(1); }
+  friend Wide operator-(Wide a, Wide b) { return a + -b; }
+  Wide& operator+=(Wide b) { return *this = *this + b; }
+  bool negative() const { return (high >> 63) != 0; }
+  // Exact as long as the true product fits in 128 bits.
+  friend Wide operator*(Wide a, Wide b) {
+    const bool flip = a.negative() != b.negative();
+    if (a.negative()) a = -a;
+    if (b.negative()) b = -b;
+    // Both magnitudes fit in 64 bits wherever this is used.
+    const std::uint64_t x = a.low, y = b.low;
+    const std::uint64_t x0 = x & 0xffffffffu, x1 = x >> 32, y0 = y & 0xffffffffu, y1 = y >> 32;
+    const std::uint64_t p00 = x0 * y0, p01 = x0 * y1, p10 = x1 * y0, p11 = x1 * y1;
+    const std::uint64_t mid = (p00 >> 32) + (p01 & 0xffffffffu) + (p10 & 0xffffffffu);
+    Wide r{p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), (mid << 32) | (p00 & 0xffffffffu)};
+    return flip ? -r : r;
+  }
+
+ private:
+  Wide(std::uint64_t h, std::uint64_t l) : high(h), low(l) {}
+};
 
 double ulpOf(double v) { return std::nextafter(v, INFINITY) - v; }
 
-int signOf(Wide v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+int signOf(Wide v) { return v.negative() ? -1 : ((v.high | v.low) != 0 ? 1 : 0); }
 
 int orientOfIntegers(const long long p[6]) {
   const Wide acx = p[0] - p[4], bcx = p[2] - p[4], acy = p[1] - p[5], bcy = p[3] - p[5];

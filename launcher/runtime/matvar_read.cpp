@@ -3,6 +3,7 @@
 
 #include <matio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,10 +54,14 @@ std::string whyUnsound(const matvar_t* v, int depth) {
   if (!v) return "it cannot be read";
   if (depth > 64) return "arrays nest too deep";
   if (v->rank < 2 || !v->dims) return "it has fewer than two dimensions";
+  // At most 2^40 elements, and in a 32-bit process few enough that their
+  // cell pointers' byte count still fits a size_t.
+  constexpr std::size_t kMaxElements = static_cast<std::size_t>(
+      std::min<std::uint64_t>(std::uint64_t{1} << 40, SIZE_MAX / 16));
   std::size_t n = 1;
   for (int k = 0; k < v->rank; ++k) {
     std::size_t d = v->dims[k];
-    if (d != 0 && n > (std::size_t{1} << 40) / d) {
+    if (d != 0 && n > kMaxElements / d) {
       return "it declares too many elements";
     }
     n *= d;

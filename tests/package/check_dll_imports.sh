@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # check_dll_imports.sh OBJDUMP DIR
 # Every program and module under DIR (*.exe, *.dll, *.mexw64) may import only
-# from DLLs that every 64-bit Windows has: a program started from the
+# from DLLs that every Windows has: a program started from the
 # unpacked zip must never stop for a missing DLL (a MATLAB .mexw64 may also
 # import the libmx and libmex of the MATLAB that loads it). Prints each
 # file's imports and fails when any is outside the list.

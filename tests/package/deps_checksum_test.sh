@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tree/scripts" "$work/tree/cmake" "$work/tree/third_party"
 cp "$src/scripts/windows-deps.sh" "$work/tree/scripts/"
-cp "$src/cmake/mingw-w64-x86_64.cmake" "$work/tree/cmake/"
+cp "$src/cmake/mingw-w64-i686.cmake" "$work/tree/cmake/"
 cp "$src"/third_party/* "$work/tree/third_party/"
 # One byte more at the end of a tarball that otherwise reads fine.
 printf 'x' >>"$work/tree/third_party/matio-1.5.30.tar.gz"

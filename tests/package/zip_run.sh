@@ -26,8 +26,7 @@ cleanup() {
     kill -- "-$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
   fi
-  WINEPREFIX=$work/wine "${wineserver:-true}" -k 2>/dev/null || true
-  WINEPREFIX=$work/wine "$src/tests/support/wine-run" --stop-display || true
+  WINEPREFIX=$work/wine "$src/tests/support/wine-run" --stop || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,11 +39,7 @@ zip=$work/out/$package.zip
 
 export WINEPREFIX=$work/wine
 unset WINEPATH
-wine=${OROVELA_WINE:-/usr/lib/wine/wine64}
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-wineserver=${wine%64}server
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver || echo true)
-export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 run() { "$src/tests/support/wine-run" "$@"; }
 # The first start sets the prefix up.
 run cmd /c exit >/dev/null 2>&1 || true

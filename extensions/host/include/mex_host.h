@@ -17,9 +17,12 @@
 //   - every array created during the call is released, except those the
 //     module stored in plhs[0 .. max(nlhs, 1) - 1], which pass to the caller
 //     in CallResult::outputs;
-//   - mexErrMsgTxt abandons the call by throwing; call() catches it and puts
-//     the message in CallResult::error. A std::bad_alloc escaping the module
-//     is reported as "Out of memory" the same way;
+//   - mexErrMsgTxt abandons the call and call() puts the message in
+//     CallResult::error. How it leaves is the module's registration's
+//     ErrorReport: by throwing (kThrow, as Octave does), or by longjmp
+//     (kJump, as the host runtime's libmex does), when no destructor runs in
+//     the module's frames. A std::bad_alloc escaping the module is reported
+//     as "Out of memory";
 //   - mexWarnMsgTxt messages are collected, in order, in
 //     CallResult::warnings.
 // plhs always has room for at least one array, so a module may set plhs[0]
@@ -40,6 +43,7 @@
 #ifndef OROVELA_EXTENSIONS_HOST_MEX_HOST_H_
 #define OROVELA_EXTENSIONS_HOST_MEX_HOST_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -58,10 +62,18 @@ namespace orovela::mexhost {
 using ModuleEntry = void (*)(int nlhs, mxArray* plhs[], int nrhs,
                              const mxArray* prhs[]);
 
-inline constexpr std::size_t kDefaultAllocationLimit = std::size_t{8} << 30;
+// 8 GiB, or all a 32-bit process can address.
+inline constexpr std::size_t kDefaultAllocationLimit = static_cast<std::size_t>(
+    std::min<std::uint64_t>(std::uint64_t{8} << 30, SIZE_MAX));
 inline constexpr const char* kOutOfMemoryMessage = "Out of memory";
 
 enum class ArrayClass { kDouble, kChar, kUint8 };
+
+// How mexErrMsgTxt leaves a call (see "A call" above). The host's own
+// failures inside its functions (out of memory) always throw; a module
+// file reaches the host through a table whose functions report them at
+// their boundary the module's way.
+enum class ErrorReport { kThrow, kJump };
 
 // What mexErrMsgTxt throws. It deliberately does not derive from
 // std::exception, so that a module's own catch (const std::exception&)
@@ -134,6 +146,8 @@ class Array {
 
 struct CallOptions {
   std::size_t allocationLimit = kDefaultAllocationLimit;
+  // For call(entry, ...); a call by name takes the registration's.
+  ErrorReport errorReport = ErrorReport::kThrow;
 };
 
 struct CallResult {
@@ -148,7 +162,8 @@ struct CallResult {
 
 // Adds a module under a name; a later registration of the same name
 // replaces the earlier one. Returns true so that it can initialise a static.
-bool registerModule(std::string_view name, ModuleEntry entry);
+bool registerModule(std::string_view name, ModuleEntry entry,
+                    ErrorReport report = ErrorReport::kThrow);
 // The entry registered under the name, or null.
 ModuleEntry findModule(std::string_view name);
 std::vector<std::string> moduleNames();
@@ -158,8 +173,9 @@ std::vector<std::string> moduleNames();
 // registers its entry under the name, replacing any earlier registration.
 // The path is UTF-8 and taken as the platform takes paths (drive letters
 // and backslashes on Windows). The library stays loaded until the process
-// ends. On failure returns false and sets error to a message naming the
-// file.
+// ends. Its error reports leave as the platform's module files expect
+// (module_library.h). On failure returns false and sets error to a message
+// naming the file.
 bool loadModule(std::string_view name, const std::string& path,
                 std::string& error);
 
