@@ -17,21 +17,25 @@
 // result_check.h makes that a triangulation of the hull, and Lawson's
 // flips make it Delaunay.
 //
-// Rebuild, when the local repair cannot start or does not close: the rows
-// are made anew from the points in site order. Each point lies outside the
-// hull of the points before it (it is the greatest in that order), so it
-// is joined to every hull edge it sees strictly, walking from the point
-// before it, which is on the hull and ends a visible edge; Lawson's flips
-// then restore the Delaunay property, as after every insertion of a point
-// into a Delaunay triangulation. The rows come in the order they were
-// made.
+// Rebuild, when the local repair cannot start, does not close, or would
+// cost more than a few steps per point (a cascade of flips, or ears cut
+// from long pockets): the rows are made anew from the points alone by the
+// construction of delaunay_build.h, in O(n log n) expected time, in the
+// order of its triangle slots.
 #include <cstring>
 
+#include "delaunay_build.h"
 #include "result_check.h"
 #include "triangle_mesh.h"
 
 namespace sweeptri {
 namespace {
+
+// The local repair's allowance, in steps (flips, and corners tried or
+// points tested while cutting ears) per point. Rows that need more go to
+// the rebuild, whose cost does not depend on how far the sweep's rows are
+// off.
+constexpr std::int64_t kRepairStepsPerPoint = 8;
 
 template <class T>
 T* allocate(std::int64_t count) {
@@ -62,11 +66,13 @@ bool fillPocket(Mesh& mesh, Pocket& pocket, std::int64_t& total, std::int64_t ex
     const std::int32_t u = pocket.point[before], v = pocket.point[at], w = pocket.point[after];
     bool ear = orientPoints(mesh, u, v, w) < 0;
     for (std::int64_t k = pocket.next[after]; ear && k != before; k = pocket.next[k]) {
+      if (--mesh.stepsLeft < 0) return false;
       const std::int32_t q = pocket.point[k];
       if (q == u || q == v || q == w) continue;
       ear = !(orientPoints(mesh, u, v, q) <= 0 && orientPoints(mesh, v, w, q) <= 0 &&
               orientPoints(mesh, w, u, q) <= 0);
     }
+    if (--mesh.stepsLeft < 0) return false;
     if (!ear) {
       at = after;
       ++tried;
@@ -211,110 +217,9 @@ void untouchedFirst(Mesh& mesh, std::int64_t sweepRows, std::int64_t total) {
   }
 }
 
-std::int64_t newRow(Mesh& mesh, std::int64_t& total, std::int32_t a, std::int32_t b,
-                    std::int32_t c) {
-  const std::int64_t t = total++;
-  writeRow(mesh, t, a, b, c);
-  mesh.across[3 * t] = mesh.across[3 * t + 1] = mesh.across[3 * t + 2] = 0;
-  return t;
-}
-
-bool rebuild(Mesh& mesh, const PointsView& points, const std::int32_t* order, std::int64_t& total) {
-  const std::int64_t n = points.count;
-  auto* hullNext = allocate<std::int32_t>(n);
-  auto* hullPrevious = allocate<std::int32_t>(n);
-  mesh.boundaryOwner = allocate<std::int32_t>(n);
-  total = 0;
-
-  // The first point off the line of the first two; the hull is flat before.
-  std::int64_t k = 2;
-  while (k < n && orientPoints(mesh, order[0], order[1], order[k]) == 0) ++k;
-  if (k >= n) return true;
-  const std::int32_t apex = order[k];
-  const int side = orientPoints(mesh, order[0], order[1], apex);
-  for (std::int64_t j = 0; j + 1 < k; ++j) {
-    const std::int32_t p = order[j], q = order[j + 1];
-    const std::int64_t t = side < 0 ? newRow(mesh, total, p, q, apex) : newRow(mesh, total, q, p, apex);
-    if (j > 0) {
-      const bool linked = side < 0 ? linkRows(mesh, t, p, apex, t - 1) : linkRows(mesh, t, apex, p, t - 1);
-      if (!linked) return false;
-    }
-    // Counterclockwise hull: the line's points one way, then the apex.
-    if (side < 0) {
-      hullNext[q] = p;
-      hullPrevious[p] = q;
-    } else {
-      hullNext[p] = q;
-      hullPrevious[q] = p;
-    }
-  }
-  const std::int32_t first = order[0], last = order[k - 1];
-  const std::int32_t before = side < 0 ? first : last, after = side < 0 ? last : first;
-  hullNext[before] = apex;
-  hullPrevious[apex] = before;
-  hullNext[apex] = after;
-  hullPrevious[after] = apex;
-  for (std::int64_t t = 0; t < total; ++t) {
-    ownBoundaryEdges(mesh, t);
-    for (int c = 0; c < 3; ++c) pushEdge(mesh.pending, t, c);
-  }
-  if (!legalize(mesh)) return false;
-
-  for (std::int64_t i = k + 1; i < n; ++i) {
-    const std::int32_t p = order[i], q = order[i - 1];
-    const std::int64_t start = total;
-    std::int64_t firstForward = -1, lastForward = -1;
-    std::int32_t v = q;
-    for (;;) {
-      const std::int32_t w = hullNext[v];
-      if (orientPoints(mesh, v, w, p) >= 0) break;
-      const std::int64_t t = newRow(mesh, total, v, w, p);
-      if (!linkRows(mesh, t, w, v, mesh.boundaryOwner[v] - 1)) return false;
-      if (lastForward >= 0) {
-        if (!linkRows(mesh, t, v, p, lastForward)) return false;
-      } else {
-        firstForward = t;
-      }
-      lastForward = t;
-      v = w;
-    }
-    const std::int32_t right = v;
-    std::int64_t firstBackward = -1, lastBackward = -1;
-    v = q;
-    for (;;) {
-      const std::int32_t a = hullPrevious[v];
-      if (orientPoints(mesh, a, v, p) >= 0) break;
-      const std::int64_t t = newRow(mesh, total, a, v, p);
-      if (!linkRows(mesh, t, v, a, mesh.boundaryOwner[a] - 1)) return false;
-      if (lastBackward >= 0) {
-        if (!linkRows(mesh, t, p, v, lastBackward)) return false;
-      } else {
-        firstBackward = t;
-      }
-      lastBackward = t;
-      v = a;
-    }
-    const std::int32_t left = v;
-    if (firstForward < 0 && firstBackward < 0) return false;
-    if (firstForward >= 0 && firstBackward >= 0 && !linkRows(mesh, firstForward, q, p, firstBackward)) {
-      return false;
-    }
-    hullNext[left] = p;
-    hullPrevious[p] = left;
-    hullNext[p] = right;
-    hullPrevious[right] = p;
-    for (std::int64_t t = start; t < total; ++t) {
-      ownBoundaryEdges(mesh, t);
-      for (int c = 0; c < 3; ++c) pushEdge(mesh.pending, t, c);
-    }
-    if (!legalize(mesh)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-std::int64_t repairRows(const PointsView& points, const std::int32_t* order, bool suited,
+std::int64_t repairRows(const PointsView& points, std::int32_t* order, bool suited,
                         RowVerdict verdict, double* rows, std::int64_t capacity, std::int64_t count,
                         std::int32_t* neighbours, const EdgeStack& suspects) {
   const Hull hull = hullOf(points, order, suited);
@@ -327,6 +232,7 @@ std::int64_t repairRows(const PointsView& points, const std::int32_t* order, boo
   mesh.changed = allocate<std::uint8_t>(capacity);
   if (verdict == RowVerdict::kRepair) {
     mesh.across = neighbours;
+    mesh.stepsLeft = kRepairStepsPerPoint * points.count;
     std::int64_t total = 0;
     if (repairLocally(mesh, points, hull, count, suspects, total)) {
       untouchedFirst(mesh, count, total);
@@ -334,12 +240,7 @@ std::int64_t repairRows(const PointsView& points, const std::int32_t* order, boo
     }
   }
   if (neighbours == nullptr) neighbours = allocate<std::int32_t>(3 * capacity);
-  std::memset(neighbours, 0, static_cast<std::size_t>(3 * capacity) * sizeof(std::int32_t));
-  mesh.across = neighbours;
-  mesh.pending.count = 0;
-  std::int64_t total = 0;
-  rebuild(mesh, points, order, total);
-  return total;
+  return buildDelaunay(points, order, suited, rows, capacity, neighbours);
 }
 
 }  // namespace sweeptri

@@ -70,7 +70,7 @@ std::vector<checker::Row> repaired(const Points& p, RowVerdict verdict,
         }
       }
     }
-    const auto order = siteOrder(p);
+    auto order = siteOrder(p);
     EdgeStack suspects;
     for (std::size_t r = 0; r < given.size(); ++r) {
       for (int c = 0; c < 3; ++c) pushEdge(suspects, static_cast<std::int64_t>(r), c);

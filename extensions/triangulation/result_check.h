@@ -147,7 +147,7 @@ RowVerdict judgeRows(const SweepState& state, const PointsView& points, const do
 // (SweepState::rowNeighbours) and suspects its edges that are not locally
 // Delaunay; with kRebuild neither is read. See repair.cpp for the order of
 // the rows.
-std::int64_t repairRows(const PointsView& points, const std::int32_t* order, bool suited, RowVerdict verdict,
+std::int64_t repairRows(const PointsView& points, std::int32_t* order, bool suited, RowVerdict verdict,
                         double* rows, std::int64_t capacity, std::int64_t count,
                         std::int32_t* neighbours, const EdgeStack& suspects);
 

@@ -33,26 +33,14 @@ bool linkRows(Mesh& mesh, std::int64_t r, std::int32_t from, std::int32_t to, st
   return true;
 }
 
-void ownBoundaryEdges(Mesh& mesh, std::int64_t r) {
-  if (mesh.boundaryOwner == nullptr) return;
-  for (int c = 0; c < 3; ++c) {
-    if (mesh.across[3 * r + c] == 0) {
-      mesh.boundaryOwner[cornerPoint(mesh, r, (c + 2) % 3)] = static_cast<std::int32_t>(r + 1);
-    }
-  }
-}
-
 namespace {
 
 // Points the row across `from` -> `to` (an edge of row `row` now) back at
-// row, or records row as the owner of that boundary edge.
+// row.
 void reconnect(Mesh& mesh, std::int64_t row, std::int32_t from, std::int32_t to) {
   const int c = cornerOfEdge(mesh, row, from, to);
   const std::int32_t other = mesh.across[3 * row + c];
-  if (other == 0) {
-    if (mesh.boundaryOwner != nullptr) mesh.boundaryOwner[from] = static_cast<std::int32_t>(row + 1);
-    return;
-  }
+  if (other == 0) return;
   const int back = cornerOfEdge(mesh, other - 1, to, from);
   if (back < 0) return;  // the neighbours did not pair up; not reached
   mesh.across[3 * static_cast<std::int64_t>(other - 1) + back] = static_cast<std::int32_t>(row + 1);
@@ -76,6 +64,7 @@ bool testEdge(Mesh& mesh, std::int64_t r, int c) {
     return true;
   }
   if (orientPoints(mesh, w1, u, w2) <= 0 || orientPoints(mesh, w2, v, w1) <= 0) return false;
+  if (--mesh.stepsLeft < 0) return false;
 
   // Neighbours of the outer edges, by the edge each now belongs to.
   const std::int32_t nVW1 = mesh.across[3 * r + cornerOfEdge(mesh, r, v, w1)];
@@ -109,12 +98,11 @@ bool testEdge(Mesh& mesh, std::int64_t r, int c) {
 }  // namespace
 
 bool legalize(Mesh& mesh) {
-  bool ok = true;
   while (mesh.pending.count > 0) {
     const std::int64_t item = mesh.pending.items[--mesh.pending.count];
-    if (!testEdge(mesh, item / 4, static_cast<int>(item % 4))) ok = false;
+    if (!testEdge(mesh, item / 4, static_cast<int>(item % 4))) return false;
   }
-  return ok;
+  return true;
 }
 
 }  // namespace sweeptri

@@ -20,10 +20,10 @@ struct Mesh {
   std::int64_t stride = 0;
   std::int32_t* across = nullptr;  // 3 per row: 1 + the row across, 0 on the boundary
   std::uint8_t* changed = nullptr;  // per row: set once the row is rewritten
-  // When not null: 1 + the row that holds the boundary edge leaving each
-  // point, kept up to date by the flips.
-  std::int32_t* boundaryOwner = nullptr;
   EdgeStack pending;  // edges still to test
+  // Steps the repair may still take (a flip is one); once they are spent
+  // the repair gives up, and the rows are made anew instead.
+  std::int64_t stepsLeft = INT64_MAX;
 };
 
 inline std::int32_t cornerPoint(const Mesh& mesh, std::int64_t row, int corner) {
@@ -45,13 +45,11 @@ int cornerOfEdge(const Mesh& mesh, std::int64_t row, std::int32_t from, std::int
 // `from` to `to`). Returns false when s does not hold the twin.
 bool linkRows(Mesh& mesh, std::int64_t r, std::int32_t from, std::int32_t to, std::int64_t s);
 
-// Sets boundaryOwner for every boundary edge of row r.
-void ownBoundaryEdges(Mesh& mesh, std::int64_t r);
-
 // Tests the edges on mesh.pending and flips each one that is not locally
 // Delaunay, testing the four edges around a flip again, until none is
 // left. Returns false if a flip could not be made (a quadrilateral that is
-// not strictly convex), which a valid triangulation never gives.
+// not strictly convex), which a valid triangulation never gives, or when
+// the steps run out.
 bool legalize(Mesh& mesh);
 
 }  // namespace sweeptri
