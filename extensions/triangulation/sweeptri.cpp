@@ -74,6 +74,32 @@ bool holdsDoubles(const mxArray* arg) {
   return mxIsDouble(arg);
 }
 
+// Multiplies every site by 2^shift, each product rounded once (exact unless
+// it is subnormal); an inexact one sends the rows to the check on the
+// coordinates as given.
+void scaleSites(SweepState& state, int shift) {
+  bool exact = true;
+  if (shift >= -1022 && shift <= 1022) {
+    const double up = std::ldexp(1.0, shift), down = std::ldexp(1.0, -shift);
+    for (std::int64_t i = 0; i < state.siteCount; ++i) {
+      PointRecord& site = state.sites[i];
+      const double x = site.x, y = site.y;
+      site.x = x * up;
+      site.y = y * up;
+      exact = exact && site.x * down == x && site.y * down == y;
+    }
+  } else {
+    for (std::int64_t i = 0; i < state.siteCount; ++i) {
+      PointRecord& site = state.sites[i];
+      const double x = site.x, y = site.y;
+      site.x = std::ldexp(x, shift);
+      site.y = std::ldexp(y, shift);
+      exact = exact && std::ldexp(site.x, -shift) == x && std::ldexp(site.y, -shift) == y;
+    }
+  }
+  if (!exact) state.checkFailed = true;
+}
+
 void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   SweepState state;
   state.collinearWarned = false;
@@ -153,32 +179,28 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto* order = static_cast<std::int32_t*>(mxCalloc(static_cast<mwSize>(n), sizeof(std::int32_t)));
   for (std::int64_t i = 0; i < count; ++i) order[i] = state.sites[i].index;
 
-  // The squares of the geometry overflow for coordinates near 1e154 and
-  // lose their precision near 1e-154. When the largest magnitude is above
-  // 2^256 or below 2^-256, the sites are multiplied by a power of two that
-  // brings it near 1, but never so far that the least nonzero magnitude
-  // falls below 2^-256; a set spanning more than 2^512 is centred on 1
-  // instead, as far as its largest magnitude allows. Such a scaling is exact unless it makes a coordinate
-  // subnormal, and then it changes no decision of the sweep (comparisons,
-  // the parallel test on normalised lines, bucket quotients): the rows are
-  // those of the same configuration at ordinary magnitude. Done after the
-  // uniqueness check, since coordinates made subnormal may meet. When the
-  // scaling is not exact, the rows are checked and repaired on the
-  // coordinates as given.
-  const int high = largest > 0 ? std::ilogb(largest) : 0;
-  const int low = largest > 0 ? std::ilogb(smallest) : 0;
-  if (high > 256 || high < -256) {
+  // The sites are brought to one scale: multiplied by the power of two
+  // that puts the largest magnitude in [1, 2), but never so far that the
+  // least nonzero magnitude falls below 2^-256; a set spanning more than
+  // 2^512 is centred on 1 instead, as far as its largest magnitude allows.
+  // The squares of the geometry then neither overflow nor lose precision
+  // (as they would near 1e154 and 1e-154), and points multiplied by any
+  // power of two give these same sites, so the same sweep and the same
+  // rows. The shift is the same function of the exponents for every set,
+  // so a set and the set times 2^k differ in it by exactly k. Scaling is
+  // exact unless it makes a coordinate subnormal, and then changes no
+  // decision of the sweep (comparisons, the parallel test on normalised
+  // lines, bucket quotients, all free of scale). Done after the uniqueness
+  // check, since coordinates made subnormal may meet. When the scaling is
+  // not exact, the rows are checked and repaired on the coordinates as
+  // given.
+  if (largest > 0) {
+    const int high = std::ilogb(largest);
+    const int low = std::ilogb(smallest);
+    // (>> 1 is the floor of the half, also for negative sums.)
     const int shift = high - low <= 512 ? std::clamp(-high, -256 - low, 256 - high)
-                                        : std::min(-(high + low) / 2, 1022 - high);
-    bool exact = true;
-    for (std::int64_t i = 0; i < count; ++i) {
-      PointRecord& site = state.sites[i];
-      const double x = site.x, y = site.y;
-      site.x = std::ldexp(x, shift);
-      site.y = std::ldexp(y, shift);
-      exact = exact && std::ldexp(site.x, -shift) == x && std::ldexp(site.y, -shift) == y;
-    }
-    if (!exact) state.checkFailed = true;
+                                        : std::min(-((high + low) >> 1), 1022 - high);
+    if (shift != 0) scaleSites(state, shift);
     largest = std::ldexp(largest, shift);
     smallest = std::ldexp(smallest, shift);
   }

@@ -319,6 +319,30 @@ TEST(SweeptriResult, HugeAndTinyCoordinatesTriangulateAsAtOrdinaryScale) {
   }
 }
 
+// Points times any power of two that keeps them normal give the same rows
+// in the same order, also for a set whose squares underflow at its own
+// scale: eight points on a lattice of step 1e-300 (with (0, 1e-300)) among
+// eight of magnitude about 1, spanning 2^998. Their squares underflow at
+// their own scale, and the scaled sets used to be brought to another scale
+// than the set itself, so the sweep's rows came in another order.
+TEST(SweeptriResult, PowerOfTwoMultiplesGiveTheSameRows) {
+  const double t = 1e-300;
+  const PointSet p = {{0, -4 * t, -3 * t, 2 * t, -1.9787474510235676, 1.8405084008699983, -1.3340620908348213,
+                       1.469836377076073, 0.47170473985232464, -3 * t, 1.047701710377544, -0.36739578010194407,
+                       3 * t, -1.4710365831323013, -4 * t, 4 * t},
+                      {t, -2 * t, t, 4 * t, 1.094374812110697, -1.336574230420358, -0.7453945290601856,
+                       -0.4422507536529241, -0.2206572554499142, -t, -1.7122730571398912, -1.271697344888885,
+                       -t, 1.8893491587461453, -t, -4 * t}};
+  const auto reference = rowsOrFail(triangulate(p.x, p.y));
+  ASSERT_FALSE(reference.empty());
+  for (double scale : {0x1p1000, 0x1p700, 0x1p3, 0x1p-20}) {
+    PointSet scaled = p;
+    for (double& v : scaled.x) v *= scale;
+    for (double& v : scaled.y) v *= scale;
+    EXPECT_EQ(rowsOrFail(triangulate(scaled.x, scaled.y)), reference) << scale;
+  }
+}
+
 // Many small sets on a coarse integer lattice (collinear and co-circular
 // runs), given in random order: exactly Delaunay; with "sorted" and
 // duplicates kept, the same as the call without the promise.
