@@ -10,13 +10,17 @@
 // the triangles a new point conflicts with always form a region whose
 // border it sees strictly (a border edge it lay on would have the
 // triangles on both sides in conflict), so the fan from the point to the
-// border is a triangulation again, and Delaunay.
+// border is a triangulation again, and Delaunay. The triangle that holds
+// the point is always in conflict: a point of a closed triangle other than
+// its corners lies strictly inside its circumcircle.
 //
 // Storage: the triangles (24 bytes each, 2n - 2 of them with the ghosts)
 // live in the result matrix, whose 2n + 100 rows of three doubles have room
-// for them; the scratch array holds, per point, the new triangle whose
-// border edge starts there while a point is inserted, and at the end the
-// finished rows before they are written as doubles.
+// for them. The scratch array holds the points' Hilbert cells while the
+// order is made, then per point the new triangle whose border edge starts
+// there while a point is inserted, and at the end the finished rows before
+// they are written as doubles. One block of 16 bytes per point holds the
+// sort keys, then the coordinates in insertion order.
 #include "delaunay_build.h"
 
 #include <algorithm>
@@ -48,7 +52,7 @@ struct Stack {
   std::int64_t count = 0;
   std::int64_t capacity = 0;
   void push(const T& item) {
-    if (count == capacity) {
+    if (count == capacity) [[unlikely]] {
       const std::int64_t grown = capacity < 64 ? 64 : 2 * capacity;
       T* bigger = allocate<T>(grown);
       if (count > 0) std::memcpy(bigger, items, static_cast<std::size_t>(count) * sizeof(T));
@@ -60,11 +64,11 @@ struct Stack {
 };
 
 // Position along the Hilbert curve of the cell (x, y), each below 2^bits.
-std::uint64_t hilbertIndex(std::uint32_t x, std::uint32_t y, int bits) {
-  std::uint64_t d = 0;
+std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y, int bits) {
+  std::uint32_t d = 0;
   for (std::uint32_t s = 1u << (bits - 1); s > 0; s >>= 1) {
     const std::uint32_t rx = (x & s) != 0, ry = (y & s) != 0;
-    d += static_cast<std::uint64_t>(s) * s * ((3 * rx) ^ ry);
+    d += s * s * ((3 * rx) ^ ry);
     // Turn the quadrant so that the curve inside it starts where it enters.
     if (ry == 0) {
       if (rx == 1) {
@@ -77,6 +81,19 @@ std::uint64_t hilbertIndex(std::uint32_t x, std::uint32_t y, int bits) {
   return d;
 }
 
+constexpr int kCellBits = 14;
+
+// The cell of v in 2^14 equal parts of [low, high]: halves first, so that
+// no difference overflows, and a ratio, so that a power-of-two scaling of
+// all points keeps every cell.
+std::uint32_t cellOf(double v, double low, double high) {
+  constexpr double kTop = (1 << kCellBits) - 1;
+  const double extent = high * 0.5 - low * 0.5;
+  if (!(extent > 0)) return 0;
+  const double q = (v * 0.5 - low * 0.5) / extent * kTop;
+  return q <= 0 ? 0u : q >= kTop ? static_cast<std::uint32_t>(kTop) : static_cast<std::uint32_t>(q);
+}
+
 // A fixed scramble of a point's place in site order, for its round.
 std::uint64_t scramble(std::uint64_t v) {
   v += 0x9e3779b97f4a7c15ULL;
@@ -85,25 +102,48 @@ std::uint64_t scramble(std::uint64_t v) {
   return v ^ (v >> 31);
 }
 
-// The cell of v in 2^14 equal parts of [low, high]: halves first, so that
-// no difference overflows, and a ratio, so that a power-of-two scaling of
-// all points keeps every cell.
-std::uint32_t cellOf(double v, double low, double high) {
-  const double extent = high * 0.5 - low * 0.5;
-  if (!(extent > 0)) return 0;
-  const double q = (v * 0.5 - low * 0.5) / extent * 16383.0;
-  return q <= 0 ? 0u : q >= 16383.0 ? 16383u : static_cast<std::uint32_t>(q);
+// Sort key: round (5 bits, from bit 58), Hilbert cell (28 bits, from bit
+// 30), place in site order (30 bits; the entry allows fewer than 2^30
+// points).
+constexpr int kRankBits = 30;
+constexpr std::uint64_t kRankMask = (std::uint64_t{1} << kRankBits) - 1;
+
+// Sorts keys (made in ascending order of their low 30 bits) by their upper
+// bits, keeping that order among equal ones: three stable passes of 11
+// bits, through `spare`. The result is in keys.
+void sortKeys(std::uint64_t* keys, std::uint64_t* spare, std::int64_t n) {
+  constexpr int kDigit = 11;
+  std::int64_t counts[1 << kDigit];
+  std::uint64_t* from = keys;
+  std::uint64_t* to = spare;
+  for (int shift = kRankBits; shift < 63; shift += kDigit) {
+    std::fill(counts, counts + (1 << kDigit), 0);
+    for (std::int64_t i = 0; i < n; ++i) ++counts[(from[i] >> shift) & ((1 << kDigit) - 1)];
+    std::int64_t sum = 0;
+    for (std::int64_t& c : counts) {
+      const std::int64_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (std::int64_t i = 0; i < n; ++i) to[counts[(from[i] >> shift) & ((1 << kDigit) - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys) std::memcpy(keys, from, static_cast<std::size_t>(n) * sizeof(std::uint64_t));
 }
 
 class Builder {
  public:
-  Builder(const double* x, const double* y, bool suited, Triangle* triangles, std::int32_t* startOf)
-      : x_(x), y_(y), suited_(suited), t_(triangles), startOf_(startOf) {}
+  // xy: the points' coordinates in insertion order, x and y interleaved;
+  // startOf: room for one entry per point and one more.
+  Builder(const double* xy, std::int64_t n, bool suited, Triangle* triangles, std::int32_t* startOf,
+          std::uint8_t* marks)
+      : xy_(xy), n_(n), suited_(suited), t_(triangles), startOf_(startOf), marks_(marks) {}
 
   // The first triangle, a b c counterclockwise, with its three ghosts.
   void start(std::int32_t a, std::int32_t b, std::int32_t c) {
     t_[0] = Triangle{{a, b, c}, {1, 2, 3}};
-    // Ghost across b -> c (opposite a), c -> a, a -> b, each reversed.
+    // The ghosts across b -> c, c -> a and a -> b, each holding its edge
+    // reversed.
     t_[1] = Triangle{{c, b, kInfinite}, {3, 2, 0}};
     t_[2] = Triangle{{a, c, kInfinite}, {1, 3, 0}};
     t_[3] = Triangle{{b, a, kInfinite}, {2, 1, 0}};
@@ -112,11 +152,10 @@ class Builder {
   }
 
   void insert(std::int32_t p) {
-    const std::int32_t first = locate(p);
     cavity_.count = 0;
     border_.count = 0;
     tested_.count = 0;
-    dig(first, p);
+    dig(locate(p), p);
     fill(p);
   }
 
@@ -124,30 +163,33 @@ class Builder {
 
  private:
   struct BorderEdge {
-    std::int32_t from, to;     // counterclockwise around the cavity
-    std::int32_t outside;      // the triangle beyond it
-    std::int32_t inside;       // the cavity triangle it belonged to
+    std::int32_t from, to;  // counterclockwise around the cavity
+    std::int32_t outside;   // the triangle beyond it
+    std::int32_t slot;      // the new triangle on it
+    std::int32_t back;      // which neighbour of `outside` the cavity was
   };
 
+  double x(std::int32_t v) const { return xy_[2 * static_cast<std::int64_t>(v)]; }
+  double y(std::int32_t v) const { return xy_[2 * static_cast<std::int64_t>(v) + 1]; }
+
   int orient(std::int32_t a, std::int32_t b, std::int32_t c) const {
-    return suited_ ? orient2dSuited(x_[a], y_[a], x_[b], y_[b], x_[c], y_[c])
-                   : orient2d(x_[a], y_[a], x_[b], y_[b], x_[c], y_[c]);
+    return suited_ ? orient2dSuited(x(a), y(a), x(b), y(b), x(c), y(c))
+                   : orient2d(x(a), y(a), x(b), y(b), x(c), y(c));
   }
 
   bool conflicts(std::int32_t t, std::int32_t p) const {
     const Triangle& tri = t_[t];
-    const std::int32_t a = tri.v[0], b = tri.v[1];
-    if (tri.v[2] == kInfinite) {
+    const std::int32_t a = tri.v[0], b = tri.v[1], c = tri.v[2];
+    if (c == kInfinite) {
       const int side = orient(a, b, p);
       if (side != 0) return side > 0;
-      // On the hull edge's line: strictly between its ends, along the axis
+      // On the hull edge's line: strictly between its ends, along an axis
       // on which they differ (comparisons are exact).
-      if (x_[a] != x_[b]) return std::min(x_[a], x_[b]) < x_[p] && x_[p] < std::max(x_[a], x_[b]);
-      return std::min(y_[a], y_[b]) < y_[p] && y_[p] < std::max(y_[a], y_[b]);
+      if (x(a) != x(b)) return std::min(x(a), x(b)) < x(p) && x(p) < std::max(x(a), x(b));
+      return std::min(y(a), y(b)) < y(p) && y(p) < std::max(y(a), y(b));
     }
-    const std::int32_t c = tri.v[2];
-    const int inside = suited_ ? incircleSuited(x_[a], y_[a], x_[b], y_[b], x_[c], y_[c], x_[p], y_[p])
-                               : incircle(x_[a], y_[a], x_[b], y_[b], x_[c], y_[c], x_[p], y_[p]);
+    const int inside = suited_ ? incircleSuited(x(a), y(a), x(b), y(b), x(c), y(c), x(p), y(p))
+                               : incircle(x(a), y(a), x(b), y(b), x(c), y(c), x(p), y(p));
     return inside > 0;
   }
 
@@ -162,12 +204,12 @@ class Builder {
       const Triangle& tri = t_[t];
       if (tri.v[2] == kInfinite) return t;
       turn_ = turn_ * 6364136223846793005ULL + 1442695040888963407ULL;
-      const int k0 = static_cast<int>((turn_ >> 33) % 3);
+      const int k0 = static_cast<int>(((turn_ >> 32) * 3) >> 32);
       std::int32_t next = -1;
       for (int j = 0; j < 3; ++j) {
-        const int i = (k0 + j) % 3;
+        const int i = k0 + j < 3 ? k0 + j : k0 + j - 3;
         if (tri.nb[i] == came) continue;
-        if (orient(tri.v[(i + 1) % 3], tri.v[(i + 2) % 3], p) < 0) {
+        if (orient(tri.v[i == 2 ? 0 : i + 1], tri.v[i == 0 ? 2 : i - 1], p) < 0) {
           next = tri.nb[i];
           break;
         }
@@ -181,64 +223,59 @@ class Builder {
   // The triangles in conflict with p, from one that is, and the border of
   // their union.
   void dig(std::int32_t first, std::int32_t p) {
-    mark(first, kInCavity);
+    marks_[first] = kInCavity;
     cavity_.push(first);
     for (std::int64_t k = 0; k < cavity_.count; ++k) {
       const std::int32_t t = cavity_.items[k];
       for (int i = 0; i < 3; ++i) {
         const std::int32_t u = t_[t].nb[i];
-        if (state(u) == kUntested) {
+        if (marks_[u] == kUntested) {
           const bool in = conflicts(u, p);
-          mark(u, in ? kInCavity : kOutside);
+          marks_[u] = in ? kInCavity : kOutside;
           (in ? cavity_ : tested_).push(u);
         }
-        if (state(u) != kInCavity) {
-          border_.push(BorderEdge{t_[t].v[(i + 1) % 3], t_[t].v[(i + 2) % 3], u, t});
+        if (marks_[u] != kInCavity) {
+          const Triangle& outside = t_[u];
+          const std::int32_t back = outside.nb[0] == t ? 0 : outside.nb[1] == t ? 1 : 2;
+          border_.push(BorderEdge{t_[t].v[i == 2 ? 0 : i + 1], t_[t].v[i == 0 ? 2 : i - 1], u, -1, back});
         }
       }
     }
-    for (std::int64_t k = 0; k < tested_.count; ++k) mark(tested_.items[k], kUntested);
-    for (std::int64_t k = 0; k < cavity_.count; ++k) mark(cavity_.items[k], kUntested);
+    for (std::int64_t k = 0; k < tested_.count; ++k) marks_[tested_.items[k]] = kUntested;
+    for (std::int64_t k = 0; k < cavity_.count; ++k) marks_[cavity_.items[k]] = kUntested;
   }
 
   // The fan from p to the border: one triangle per border edge, in the
   // cavity's slots first and then in two new ones.
   void fill(std::int32_t p) {
     const std::int64_t edges = border_.count;
+    BorderEdge* border = border_.items;
     for (std::int64_t k = 0; k < edges; ++k) {
-      const BorderEdge& e = border_.items[k];
-      const std::int32_t slot =
-          k < cavity_.count ? cavity_.items[k] : static_cast<std::int32_t>(count_++);
-      t_[slot] = Triangle{{e.from, e.to, p}, {-1, -1, e.outside}};
-      startOf_[vertexSlot(e.from)] = slot;
-      border_.items[k].inside = slot;  // from here on: the new triangle
+      BorderEdge& e = border[k];
+      e.slot = k < cavity_.count ? cavity_.items[k] : static_cast<std::int32_t>(count_++);
+      t_[e.slot] = Triangle{{e.from, e.to, p}, {-1, -1, e.outside}};
+      t_[e.outside].nb[e.back] = e.slot;
+      startOf_[e.from == kInfinite ? n_ : e.from] = e.slot;
     }
     for (std::int64_t k = 0; k < edges; ++k) {
-      const BorderEdge& e = border_.items[k];
-      const std::int32_t slot = e.inside;
+      const BorderEdge& e = border[k];
       // Across to -> p: the new triangle whose border edge starts at `to`;
       // it has this one across p -> to.
-      const std::int32_t after = startOf_[vertexSlot(e.to)];
-      t_[slot].nb[0] = after;
-      t_[after].nb[1] = slot;
+      const std::int32_t after = startOf_[e.to == kInfinite ? n_ : e.to];
+      t_[e.slot].nb[0] = after;
+      t_[after].nb[1] = e.slot;
     }
     for (std::int64_t k = 0; k < edges; ++k) {
-      const BorderEdge& e = border_.items[k];
-      Triangle& outside = t_[e.outside];
-      // The outside triangle holds the edge reversed, to -> from.
-      for (int i = 0; i < 3; ++i) {
-        if (outside.v[(i + 1) % 3] == e.to && outside.v[(i + 2) % 3] == e.from) {
-          outside.nb[i] = e.inside;
-          break;
-        }
-      }
-    }
-    for (std::int64_t k = 0; k < edges; ++k) {
-      Triangle& tri = t_[border_.items[k].inside];
+      const BorderEdge& e = border[k];
+      Triangle& tri = t_[e.slot];
       // Ghosts keep the point at infinity last.
-      if (tri.v[0] == kInfinite) rotate(tri, 1);
-      else if (tri.v[1] == kInfinite) rotate(tri, 2);
-      else last_ = border_.items[k].inside;
+      if (e.from == kInfinite) {
+        rotate(tri, 1);
+      } else if (e.to == kInfinite) {
+        rotate(tri, 2);
+      } else {
+        last_ = e.slot;
+      }
     }
   }
 
@@ -250,27 +287,14 @@ class Builder {
     }
   }
 
-  // The point at infinity has its own slot after the points'.
-  std::int64_t vertexSlot(std::int32_t v) const { return v == kInfinite ? infiniteSlot_ : v; }
-
- public:
-  void setMarks(std::uint8_t* marks, std::int64_t infiniteSlot) {
-    marks_ = marks;
-    infiniteSlot_ = infiniteSlot;
-  }
-
- private:
   enum : std::uint8_t { kUntested = 0, kInCavity = 1, kOutside = 2 };
-  std::uint8_t state(std::int32_t t) const { return marks_[t]; }
-  void mark(std::int32_t t, std::uint8_t s) { marks_[t] = s; }
 
-  const double* x_;
-  const double* y_;
+  const double* xy_;
+  std::int64_t n_;  // the point at infinity's entry in startOf_
   bool suited_;
   Triangle* t_;
   std::int32_t* startOf_;
-  std::uint8_t* marks_ = nullptr;
-  std::int64_t infiniteSlot_ = 0;
+  std::uint8_t* marks_;
   std::int64_t count_ = 0;
   std::int32_t last_ = 0;
   std::uint64_t turn_ = 0x853c49e6748fea9bULL;
@@ -283,9 +307,6 @@ class Builder {
 std::int64_t buildDelaunay(const PointsView& points, std::int32_t* order, bool suited, double* rows,
                            std::int64_t capacity, std::int32_t* scratch) {
   const std::int64_t n = points.count;
-  // The insertion order: round by the scramble of the place in site order
-  // (a point is in the last round with probability 1/2, in the one before
-  // with 1/4, ...; larger rounds later), then Hilbert cell, then place.
   double xLow = points.x[0], xHigh = xLow, yLow = points.y[0], yHigh = yLow;
   for (std::int64_t i = 1; i < n; ++i) {
     xLow = std::min(xLow, points.x[i]);
@@ -293,33 +314,37 @@ std::int64_t buildDelaunay(const PointsView& points, std::int32_t* order, bool s
     yLow = std::min(yLow, points.y[i]);
     yHigh = std::max(yHigh, points.y[i]);
   }
-  // Keys first, then (over the same block) the coordinates in insertion
-  // order: 16 bytes per point.
-  auto* block = allocate<double>(2 * n);
-  auto* keys = reinterpret_cast<std::uint64_t*>(block);
-  for (std::int64_t rank = 0; rank < n; ++rank) {
-    const std::int32_t p = order[rank];
-    const int round = 31 - std::min(std::countr_zero(scramble(static_cast<std::uint64_t>(rank)) | (1ULL << 31)), 31);
-    const std::uint64_t cell = hilbertIndex(cellOf(points.x[p], xLow, xHigh), cellOf(points.y[p], yLow, yHigh), 14);
-    keys[rank] = (static_cast<std::uint64_t>(round) << 58) | (cell << 30) | static_cast<std::uint64_t>(rank);
+  // The insertion order: by round, drawn from the scramble of the place in
+  // site order (a point is in the last round with probability 1/2, in the
+  // one before with 1/4, ...), then by Hilbert cell, then by place.
+  std::uint32_t* cells = reinterpret_cast<std::uint32_t*>(scratch);
+  for (std::int64_t p = 0; p < n; ++p) {
+    cells[p] = hilbertIndex(cellOf(points.x[p], xLow, xHigh), cellOf(points.y[p], yLow, yHigh), kCellBits);
   }
-  std::sort(keys, keys + n);
-  for (std::int64_t i = 0; i < n; ++i) scratch[i] = order[keys[i] & ((1u << 30) - 1)];
-  std::memcpy(order, scratch, static_cast<std::size_t>(n) * sizeof(std::int32_t));
-  double* x = block;
-  double* y = block + n;
+  auto* block = allocate<std::uint64_t>(2 * n);
+  std::uint64_t* keys = block;
+  for (std::int64_t rank = 0; rank < n; ++rank) {
+    const int zeros = std::countr_zero(scramble(static_cast<std::uint64_t>(rank)) | (std::uint64_t{1} << 31));
+    const auto round = static_cast<std::uint64_t>(31 - zeros);
+    keys[rank] = (round << 58) | (static_cast<std::uint64_t>(cells[order[rank]]) << kRankBits) |
+                 static_cast<std::uint64_t>(rank);
+  }
+  sortKeys(keys, block + n, n);
+  std::int32_t* inserted = scratch + n;
+  for (std::int64_t i = 0; i < n; ++i) inserted[i] = order[keys[i] & kRankMask];
+  std::memcpy(order, inserted, static_cast<std::size_t>(n) * sizeof(std::int32_t));
+  // The keys are spent; the block takes the coordinates in insertion order.
+  auto* xy = reinterpret_cast<double*>(block);
   for (std::int64_t i = 0; i < n; ++i) {
-    x[i] = points.x[order[i]];
-    y[i] = points.y[order[i]];
+    xy[2 * i] = points.x[order[i]];
+    xy[2 * i + 1] = points.y[order[i]];
   }
 
-  // The triangles over the result matrix, one mark byte each.
   static_assert(sizeof(Triangle) == 3 * sizeof(double), "a triangle fills one row of the result");
   auto* triangles = reinterpret_cast<Triangle*>(rows);
-  Builder builder(x, y, suited, triangles, scratch);
-  builder.setMarks(allocate<std::uint8_t>(capacity), n);
-  const auto orient = [&](std::int64_t a, std::int64_t b, std::int64_t c) {
-    return orient2d(x[a], y[a], x[b], y[b], x[c], y[c]);
+  Builder builder(xy, n, suited, triangles, scratch, allocate<std::uint8_t>(capacity));
+  const auto orient = [xy](std::int64_t a, std::int64_t b, std::int64_t c) {
+    return orient2d(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], xy[2 * c], xy[2 * c + 1]);
   };
   std::int64_t k = 2;
   while (k < n && orient(0, 1, k) == 0) ++k;
