@@ -119,6 +119,48 @@ TEST(Repair, RebuildGivesADelaunayTriangulationOfAnySet) {
   EXPECT_TRUE(repaired(collinear, RowVerdict::kRebuild, {}).empty());
 }
 
+// The rebuild reads the points only in site order and through exact signs
+// and ratios: reordering them renames the rows' points and nothing else,
+// and a power of two changes nothing.
+TEST(Repair, RebuildRowsDependOnlyOnTheSitesInOrder) {
+  for (const Points& p : sets()) {
+    const auto rows = repaired(p, RowVerdict::kRebuild, {});
+    const auto n = p.x.size();
+    Points reversed{p.name, {}, {}}, scaled{p.name, {}, {}};
+    for (std::size_t i = 0; i < n; ++i) {
+      reversed.x.push_back(p.x[n - 1 - i]);
+      reversed.y.push_back(p.y[n - 1 - i]);
+      scaled.x.push_back(std::ldexp(p.x[i], 600));
+      scaled.y.push_back(std::ldexp(p.y[i], 600));
+    }
+    auto renamed = repaired(reversed, RowVerdict::kRebuild, {});
+    for (checker::Row& r : renamed) {
+      for (int& v : r) v = static_cast<int>(n) - 1 - v;
+    }
+    EXPECT_EQ(renamed, rows) << p.name;
+    EXPECT_EQ(repaired(scaled, RowVerdict::kRebuild, {}), rows) << p.name;
+  }
+}
+
+// Rows whose mending would take far more than a few steps per point are
+// not mended but made anew, and the result is the rebuild's, row for row:
+// here one row over a long convex chain leaves a pocket of 400 points,
+// whose ears would cost a test of every pocket point each.
+TEST(Repair, RowsBeyondTheAllowanceGoToTheRebuild) {
+  Points chain{"convex chain under one row", {}, {}};
+  for (int i = 0; i < 400; ++i) {
+    const double t = i / 399.0;
+    chain.x.push_back(t);
+    chain.y.push_back(0.25 * (t - 0.5) * (t - 0.5));
+  }
+  chain.x.push_back(0.5);
+  chain.y.push_back(1);
+  const std::vector<checker::Row> one{{0, 400, 399}};  // clockwise with y up
+  const auto rebuilt = repaired(chain, RowVerdict::kRebuild, {});
+  ASSERT_EQ(checker::checkDelaunay(chain.x, chain.y, rebuilt), "");
+  EXPECT_EQ(repaired(chain, RowVerdict::kRepair, one), rebuilt);
+}
+
 // From a Delaunay triangulation (the rebuild's), rows along the hull taken
 // away, or an edge flipped the wrong way: the local repair restores it, and
 // the rows it did not touch come first in their order.
