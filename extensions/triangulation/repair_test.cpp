@@ -117,6 +117,24 @@ TEST(Repair, RebuildGivesADelaunayTriangulationOfAnySet) {
   }
   const Points collinear{"collinear", {0, 1, 2, 3}, {0, 1, 2, 3}};
   EXPECT_TRUE(repaired(collinear, RowVerdict::kRebuild, {}).empty());
+  // Small sets on coarse lattices: collinear runs on the hull and inside,
+  // co-circular squares, points on hull edges' lines beyond their ends.
+  std::mt19937 random(17);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const int span = 2 + static_cast<int>(random() % 5);
+    const int wanted = 3 + static_cast<int>(random() % 30);
+    Points p{"lattice " + std::to_string(trial), {}, {}};
+    std::vector<std::pair<int, int>> taken;
+    for (int k = 0; k < wanted; ++k) {
+      const std::pair<int, int> at{static_cast<int>(random() % span), static_cast<int>(random() % span)};
+      if (std::find(taken.begin(), taken.end(), at) != taken.end()) continue;
+      taken.push_back(at);
+      p.x.push_back(at.first);
+      p.y.push_back(at.second);
+    }
+    if (checker::hullBoundary(p.x, p.y).empty()) continue;
+    EXPECT_EQ(checker::checkDelaunay(p.x, p.y, repaired(p, RowVerdict::kRebuild, {})), "") << p.name;
+  }
 }
 
 // The rebuild reads the points only in site order and through exact signs
