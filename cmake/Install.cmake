@@ -11,7 +11,9 @@
 #   share/doc/orovela-companions/   READMEs and licences
 #
 # Every subsystem installs through the functions below, never with a bare
-# install(), so the layout is decided here once:
+# install(), so the layout is decided here once (and, on Windows, every
+# program and module installed gets its version resource and manifest,
+# cmake/WindowsResources.cmake):
 #   orovela_install_program(<target>...)      a program
 #   orovela_install_module(<target>...)       an extension module built as a
 #                                             CMake target (DLL, .mexw64)
@@ -20,6 +22,8 @@
 #   orovela_install_beside_programs(<file>...)  data a program opens from its
 #                                               own folder
 #   orovela_install_doc(<file> [RENAME <name>])  a README or licence
+#   orovela_install_user_note(<file>...)      a note for the user at the top
+#                                             of the package (LEESME.txt)
 
 include(GNUInstallDirs)
 
@@ -33,12 +37,30 @@ else()
   set(OROVELA_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/orovela-companions)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
+
+# The file names of what these functions put at the top of the Windows
+# package (generator expressions for targets), for the notes to the user.
+define_property(GLOBAL PROPERTY OROVELA_TOP_FILES
+  BRIEF_DOCS "Files at the top of the Windows package"
+  FULL_DOCS "Programs, modules and the data files beside them.")
+
 function(orovela_install_program)
+  foreach(target IN LISTS ARGN)
+    orovela_windows_resources(${target})
+    set_property(GLOBAL APPEND PROPERTY OROVELA_TOP_FILES
+                 "$<TARGET_FILE_NAME:${target}>")
+  endforeach()
   install(TARGETS ${ARGN}
           RUNTIME DESTINATION ${OROVELA_INSTALL_BINDIR} COMPONENT programs)
 endfunction()
 
 function(orovela_install_module)
+  foreach(target IN LISTS ARGN)
+    orovela_windows_resources(${target})
+    set_property(GLOBAL APPEND PROPERTY OROVELA_TOP_FILES
+                 "$<TARGET_FILE_NAME:${target}>")
+  endforeach()
   install(TARGETS ${ARGN}
           RUNTIME DESTINATION ${OROVELA_INSTALL_MODULEDIR} COMPONENT programs
           LIBRARY DESTINATION ${OROVELA_INSTALL_MODULEDIR} COMPONENT programs)
@@ -50,8 +72,17 @@ function(orovela_install_module_files)
 endfunction()
 
 function(orovela_install_beside_programs)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(name ${file} NAME)
+    set_property(GLOBAL APPEND PROPERTY OROVELA_TOP_FILES ${name})
+  endforeach()
   install(FILES ${ARGN}
           DESTINATION ${OROVELA_INSTALL_BINDIR} COMPONENT programs)
+endfunction()
+
+# A note for the user at the top of the Windows package (LEESME.txt).
+function(orovela_install_user_note)
+  install(FILES ${ARGN} DESTINATION ${OROVELA_INSTALL_BINDIR} COMPONENT programs)
 endfunction()
 
 function(orovela_install_doc file)

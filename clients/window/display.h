@@ -28,6 +28,14 @@ void setLegacyTitle(Fl_Window& window, const std::string& caption);
 // Returns once the display has handled every drawing request made so far.
 void syncDisplay();
 
+// How many of the display's pixels make one pixel at 96 dots per inch, so
+// that the window keeps its size in inches: on Windows the system's DPI
+// over 96 (the program declares itself DPI-aware in its manifest, so
+// Windows does not stretch it); 1 on X11, whose servers seldom know their
+// screen's size.
+// REQUIRES: openDisplay has succeeded.
+double displayScale();
+
 }  // namespace remcalc
 
 #endif  // OROVELA_CLIENTS_WINDOW_DISPLAY_H_

@@ -74,4 +74,6 @@ void syncDisplay() {
   if (fl_display != nullptr) XSync(fl_display, False);
 }
 
+double displayScale() { return 1.0; }
+
 }  // namespace remcalc

@@ -21,4 +21,12 @@ void setLegacyTitle(Fl_Window&, const std::string&) {}
 
 void syncDisplay() { GdiFlush(); }
 
+double displayScale() {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return 1.0;
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi >= 96 ? dpi / 96.0 : 1.0;
+}
+
 }  // namespace remcalc

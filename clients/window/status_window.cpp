@@ -64,6 +64,11 @@ class Form1 : public Fl_Window {
 struct StatusWindow::Widgets {
   Form1 form1{kWidth, kHeight, kCaption};
   Fl_Box* label1 = nullptr;
+  // Pixels per pixel at 96 dots per inch, from the display when shown.
+  double scale = 1.0;
+  int scaled(int pixels) const {
+    return static_cast<int>(pixels * scale + 0.5);
+  }
 };
 
 StatusWindow::StatusWindow() : widgets_(std::make_unique<Widgets>()) {
@@ -106,29 +111,34 @@ bool StatusWindow::painted() const { return widgets_->form1.painted; }
 int StatusWindow::labelSize() const { return widgets_->label1->labelsize(); }
 
 void StatusWindow::fitLabel() {
+  const Widgets& at = *widgets_;
   Fl_Box& label = *widgets_->label1;
   const char* text = label.label() ? label.label() : "";
-  int size = kLargestLabelSize;
-  for (; size > kSmallestLabelSize; --size) {
+  const int width = at.scaled(kLabelWidth), lineHeight = at.scaled(kLabelHeight);
+  int size = at.scaled(kLargestLabelSize);
+  for (; size > at.scaled(kSmallestLabelSize); --size) {
     int w = 0, h = 0;
     fl_font(label.labelfont(), size);
     fl_measure(text, w, h, 0);
-    if (w <= kLabelWidth && h <= kLabelHeight) break;
+    if (w <= width && h <= lineHeight) break;
   }
   label.labelsize(size);
   // Wrapped, a long text takes the window's height below the label's line
   // rather than being cut off at it.
-  int w = kLabelWidth, h = 0;
+  int w = width, h = 0;
   fl_font(label.labelfont(), size);
   fl_measure(text, w, h, 0);
-  const int height = h > kLabelHeight ? kHeight - kLabelY : kLabelHeight;
-  label.resize(kLabelX, kLabelY, kLabelWidth, height);
+  const int height =
+      h > lineHeight ? at.scaled(kHeight) - at.scaled(kLabelY) : lineHeight;
+  label.resize(at.scaled(kLabelX), at.scaled(kLabelY), width, height);
 }
 
 void StatusWindow::show() {
   openDisplay();
-  fitLabel();
+  widgets_->scale = displayScale();
   Form1& form = widgets_->form1;
+  form.size(widgets_->scaled(kWidth), widgets_->scaled(kHeight));
+  fitLabel();
   form.show();
   setLegacyTitle(form, caption());
   Fl::flush();
