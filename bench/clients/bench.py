@@ -5,9 +5,10 @@
 For `remcalc-TLS` (n/2 elements in each of its two input vectors, n/2 in
 each of its two result grids) and for `remcalc` calling ISO_KRIGEADO, the
 widest operation (n/8 elements in each of its eight input vectors and eight
-result grids), with n = 10, 10^5 and 10^6, it times the whole client process
-(read TEMPORAL, load the description, build and send the request, parse the
-reply, write TEMPORAL) against a loopback server that answers at once with a
+result grids), with n = 10, 10^5 and 10^6, it times the client from its start
+to the appearance of end.txt, what the host waits for (read TEMPORAL, load
+the description, build and send the request, parse the reply, write
+TEMPORAL) against a loopback server that answers at once with a
 reply prepared before timing. The client runs with DISPLAY unset, so no
 window is shown.
 
@@ -129,22 +130,30 @@ def fetch_descriptions(folder):
 
 
 def time_client(binary, workspace, temporal, wsdl_url, runs, expected_lines):
+    """Median time from the client's start to the appearance of end.txt,
+    which is what the host waits for (a process's teardown after it, such
+    as closing a window, is not counted), and median CPU time of the whole
+    process."""
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    end = os.path.join(workspace, "end.txt")
     walls, cpus = [], []
     for _ in range(runs):
         with open(os.path.join(workspace, "TEMPORAL"), "wb") as f:
             f.write(temporal)
+        if os.path.exists(end):
+            os.remove(end)
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        # A blocking wait: Popen.wait with a time-out polls the child in
-        # steps of up to 50 ms, which would be counted as the client's time.
-        # The watchdog kills a client that hangs instead.
+        # end.txt is looked for every millisecond; the watchdog kills a
+        # client that hangs.
         t0 = time.perf_counter()
         child = subprocess.Popen([*RUNNER, binary, wsdl_url], cwd=workspace, env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         watchdog = threading.Timer(600, child.kill)
         watchdog.start()
-        child.wait()
+        while not os.path.exists(end) and child.poll() is None:
+            time.sleep(0.001)
         walls.append(time.perf_counter() - t0)
+        child.wait()
         watchdog.cancel()
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpus.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
@@ -220,7 +229,7 @@ def main():
         port = int(server.stdout.readline())
         base = "http://127.0.0.1:%d" % port
 
-        print("client figures: wall time of the whole process (median), its CPU time;")
+        print("client figures: time from start to end.txt (median), CPU time of the process;")
         print("zeep: request build + exchange + reply parse inside one Python process")
         header = ("%-13s %8s %8s %9s | %11s %10s | %11s | %11s | %7s"
                   % ("operation", "in", "out", "reply MB", "ours enc s", "ours cpu s",
