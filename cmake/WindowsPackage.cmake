@@ -21,9 +21,8 @@ string(REGEX REPLACE "\n$" "" OROVELA_USER_FILE_LIST "${OROVELA_USER_FILE_LIST}"
 foreach(note LEESME.txt README.txt)
   file(READ ${PROJECT_SOURCE_DIR}/cmake/windows/${note} text)
   string(CONFIGURE "${text}" text @ONLY)
-  string(REPLACE "\n" "\r\n" text "${text}")
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package-notes/${note}
-       CONTENT "${text}")
+       CONTENT "${text}" NEWLINE_STYLE CRLF)
   orovela_install_user_note(${PROJECT_BINARY_DIR}/package-notes/${note})
 endforeach()
 

@@ -55,6 +55,32 @@ done
 [ -f "$top/doc/README.md" ] || fail "doc/README.md is missing"
 bash "$src/tests/package/check_dll_imports.sh" "$objdump" "$top"
 
+# What a Windows user, and Windows itself, read from the package: the notes
+# at the top (CR LF line ends, naming every file that goes into the host's
+# folder), the licences of the toolchain's runtime linked into everything,
+# and each program's and module's version resource and manifest.
+for note in LEESME.txt README.txt; do
+  [ -s "$top/$note" ] || fail "$note is missing"
+  lines=$(tr -cd '\n' <"$top/$note" | wc -c)
+  [ "$lines" -gt 0 ] && [ "$(grep -c $'\r$' "$top/$note")" -eq "$lines" ] \
+    || fail "$note has line ends other than CR LF"
+  for p in "${programs[@]}"; do
+    grep -q "^  $p"$'\r$' "$top/$note" || fail "$note does not name $p"
+  done
+done
+grep -q winpthreads "$top/doc/COPYING-mingw-w64-runtime.txt" \
+  || fail "doc/COPYING-mingw-w64-runtime.txt (with winpthreads) is missing"
+grep -qi "runtime library exception" "$top/doc/COPYING-gcc-runtime.txt" \
+  || fail "doc/COPYING-gcc-runtime.txt is missing"
+[ -n "${OROVELA_RESOURCE_CHECK:-}" ] || fail "OROVELA_RESOURCE_CHECK is not set"
+shipped=()
+for f in "$top"/*.exe "$top"/*.dll; do
+  [ -f "$f" ] && shipped+=("$winroot\\$(basename "$f")")
+done
+run "$OROVELA_RESOURCE_CHECK" 'C:\resources.txt' "$OROVELA_VERSION" "${shipped[@]}" \
+  || fail "resources: $(tr '\n' ';' <"$WINEPREFIX/drive_c/resources.txt" 2>/dev/null)"
+echo "resources: ${#shipped[@]} files with version $OROVELA_VERSION, programs with their manifest"
+
 has() { [ -f "$top/$1" ]; }
 
 if has sweeptri-points.exe; then
