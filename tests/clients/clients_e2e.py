@@ -711,5 +711,44 @@ class Window(ServerTestCase):
         self.assertEqual(run.temporal()[:2], ["1", "6"])
 
 
+class HighDpiWindow(ServerTestCase):
+    """At 144 dots per inch (a prefix of its own, its system DPI set as a
+    user sets it in the display settings), the client, DPI-aware by its
+    manifest, keeps its window's size in inches: 1.5 times 304 x 63 pixels.
+    Windows builds only, on a display (with-xvfb)."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.env = {"DISPLAY": os.environ.get("DISPLAY", ""),
+                   "WINEPREFIX": os.environ.get("REMCALC_DPI_WINEPREFIX", "")}
+        if WINDOWS and all(cls.env.values()):
+            subprocess.run([RUNNER[0], "reg", "add",
+                            "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                            "/t", "REG_DWORD", "/d", "144", "/f"],
+                           env=dict(os.environ, **cls.env), check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=RUN_TIMEOUT)
+
+    def test_window_is_sized_for_the_display(self):
+        self.assertTrue(WINDOWS and all(self.env.values()),
+                        "runs under Wine, on a display, with its own prefix")
+        run = Run("remcalc-TLS", ["h", "x", "1", "2", "1", "3"],
+                  txt=["Prueba de escala", ""],
+                  location=[self.server.wsdl_url("rpc-encoded", "slow",
+                                                 delay=4)],
+                  env=self.env, background=True)
+        self.addCleanup(run.cleanup)
+        found = subprocess.run(
+            ["xdotool", "search", "--sync", "--onlyvisible", "--name",
+             "Prueba de escala"], capture_output=True, text=True, timeout=20)
+        window = found.stdout.split()[0]
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", window],
+                                  capture_output=True, text=True).stdout
+        run.wait()
+        self.assertIn("Geometry: 456x95", geometry)
+        self.assertTrue(run.finished_properly())
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + sys.argv[1:], verbosity=2)
