@@ -667,6 +667,25 @@ def rightmost_dark_column(pgm):
                 if pixels[y * width + x] < 0x60), default=-1)
 
 
+def shown_during_a_slow_call(case, txt, name, delay, env):
+    """Starts remcalc-TLS with TXT.txt `txt` on a call the server answers
+    after `delay` seconds, and waits for its window, whose caption holds
+    `name`, to be shown. Returns the run (still going), the window's id and
+    its geometry as xdotool tells it."""
+    run = Run("remcalc-TLS", ["h", "x", "1", "2", "1", "3"], txt=txt,
+              location=[case.server.wsdl_url("rpc-encoded", "slow",
+                                             delay=delay)],
+              env=env, background=True)
+    case.addCleanup(run.cleanup)
+    found = subprocess.run(
+        ["xdotool", "search", "--sync", "--onlyvisible", "--name", name],
+        capture_output=True, text=True, timeout=20)
+    window = found.stdout.split()[0]
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", window],
+                              capture_output=True, text=True).stdout
+    return run, window, geometry
+
+
 class Window(ServerTestCase):
     @classmethod
     def setUpClass(cls):
@@ -676,20 +695,11 @@ class Window(ServerTestCase):
 
     def test_window_shows_during_the_call(self):
         caption = "C\u00e1lculo de prueba"
-        run = Run("remcalc-TLS", ["h", "x", "1", "2", "1", "3"],
-                  txt=[caption, "Perfil @2 de 5"],
-                  location=[self.server.wsdl_url("rpc-encoded", "slow",
-                                                 delay=6)],
-                  env={"DISPLAY": os.environ["DISPLAY"]}, background=True)
-        self.addCleanup(run.cleanup)
-        found = subprocess.run(
-            ["xdotool", "search", "--sync", "--onlyvisible", "--name",
-             "prueba"], capture_output=True, text=True, timeout=20)
-        window = found.stdout.split()[0]
+        run, window, geometry = shown_during_a_slow_call(
+            self, [caption, "Perfil @2 de 5"], "prueba", 6,
+            {"DISPLAY": os.environ["DISPLAY"]})
         name = subprocess.run(["xdotool", "getwindowname", window],
                               capture_output=True, text=True).stdout.strip()
-        geometry = subprocess.run(["xdotool", "getwindowgeometry", window],
-                                  capture_output=True, text=True).stdout
         # Painted once before the call: the label's dark text is on screen.
         darkest = subprocess.run(
             ["import", "-window", window, "-colorspace", "Gray", "-format",
@@ -733,18 +743,8 @@ class HighDpiWindow(ServerTestCase):
     def test_window_is_sized_for_the_display(self):
         self.assertTrue(WINDOWS and all(self.env.values()),
                         "runs under Wine, on a display, with its own prefix")
-        run = Run("remcalc-TLS", ["h", "x", "1", "2", "1", "3"],
-                  txt=["Prueba de escala", ""],
-                  location=[self.server.wsdl_url("rpc-encoded", "slow",
-                                                 delay=4)],
-                  env=self.env, background=True)
-        self.addCleanup(run.cleanup)
-        found = subprocess.run(
-            ["xdotool", "search", "--sync", "--onlyvisible", "--name",
-             "Prueba de escala"], capture_output=True, text=True, timeout=20)
-        window = found.stdout.split()[0]
-        geometry = subprocess.run(["xdotool", "getwindowgeometry", window],
-                                  capture_output=True, text=True).stdout
+        run, _, geometry = shown_during_a_slow_call(
+            self, ["Prueba de escala", ""], "Prueba de escala", 4, self.env)
         run.wait()
         self.assertIn("Geometry: 456x95", geometry)
         self.assertTrue(run.finished_properly())
