@@ -329,6 +329,9 @@ TEST(WsdlTest, NamespacesAreComparedAndWrittenDecoded) {
       {written, "urn:Lit?a=1&b=2", written},
       {"urn:Lit?a=&#38;amp;#38;", "urn:Lit?a=&amp;#38;",
        "urn:Lit?a=&amp;amp;#38;"},
+      // The reference's own text is never decoded as well, whatever the
+      // libxml2.
+      {"urn:Lit?a=&amp;#38;", "urn:Lit?a=&#38;", "urn:Lit?a=&amp;#38;"},
       {"urn:Lit&#9;a&#10;b&#13;c&lt;", "urn:Lit\ta\nb\rc<",
        "urn:Lit&#9;a&#10;b&#13;c&lt;"},
   };

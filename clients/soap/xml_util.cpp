@@ -111,11 +111,34 @@ std::optional<QName> resolveQName(const xmlNode* context, std::string_view text,
 }
 
 namespace {
+
 constexpr std::string_view kAmpersandReference = "&#38;";
+
+// Whether this libxml2 keeps an `&` of a namespace declaration as "&#38;"
+// (2.9 does, 2.13 gives the URI itself); asked once, of the parser itself,
+// so that a URI holding the text "&#38;" is never decoded twice.
+bool parserKeepsAmpersandReference() {
+  static const bool keeps = [] {
+    static constexpr char kProbe[] = "<a xmlns:p=\"&amp;\"/>";
+    xmlDoc* doc = xmlReadMemory(kProbe, sizeof kProbe - 1, nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                    XML_PARSE_NOWARNING);
+    if (!doc) return false;
+    const xmlNode* root = xmlDocGetRootElement(doc);
+    const bool kept = root && root->nsDef && root->nsDef->href &&
+                      kAmpersandReference ==
+                          reinterpret_cast<const char*>(root->nsDef->href);
+    xmlFreeDoc(doc);
+    return kept;
+  }();
+  return keeps;
+}
+
 }  // namespace
 
 std::string namespaceUri(const xmlChar* href) {
   std::string_view kept(href ? reinterpret_cast<const char*>(href) : "");
+  if (!parserKeepsAmpersandReference()) return std::string(kept);
   std::string out;
   out.reserve(kept.size());
   for (std::size_t at; (at = kept.find(kAmpersandReference)) != kept.npos;) {
@@ -130,7 +153,8 @@ std::string namespaceUri(const xmlChar* href) {
 bool namespaceIs(const xmlChar* href, std::string_view ns) {
   std::string_view kept(href ? reinterpret_cast<const char*>(href) : "");
   // No reference: the bytes are the URI (the usual case, without copying).
-  if (kept.find('&') == kept.npos) return kept == ns;
+  if (kept.find('&') == kept.npos || !parserKeepsAmpersandReference())
+    return kept == ns;
   return namespaceUri(href) == ns;
 }
 

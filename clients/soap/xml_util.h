@@ -50,10 +50,11 @@ struct QName {
 std::optional<QName> resolveQName(const xmlNode* context, std::string_view text,
                                   bool useDefault = true);
 
-// A namespace URI as its declaration gives it. libxml2 keeps each `&` of a
-// namespace declaration as the reference "&#38;" (while it decodes
-// attribute values), so every namespace read from the parser goes through
-// here and is compared and written in the one decoded form. nullptr: "".
+// A namespace URI as its declaration gives it. libxml2 before 2.13 keeps
+// each `&` of a namespace declaration as the reference "&#38;" (while it
+// decodes attribute values), so every namespace read from the parser goes
+// through here and is compared and written in the one decoded form; with a
+// libxml2 that gives the URI itself it is taken as it is. nullptr: "".
 std::string namespaceUri(const xmlChar* href);
 // Whether the namespace `href` holds, decoded, is `ns`.
 bool namespaceIs(const xmlChar* href, std::string_view ns);
