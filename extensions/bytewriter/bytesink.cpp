@@ -15,20 +15,34 @@
 // by longjmp, past these frames, with no destructor run. So the file is
 // open only between the open and the close, across the write and its
 // warning (which returns), and the count's array is created after the
-// close.
+// close. The errors are raised with fail() and reported by the entry
+// (module_error.h), a memory failure as "Out of memory".
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "mex.h"
+#include "module_error.h"
 #include "open_file.h"
 
-void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs < 2) mexErrMsgTxt("Too few input arguments");
-  if (nrhs > 2) mexErrMsgTxt("Too many input arguments");
-  if (nlhs > 1) mexErrMsgTxt("Too many output arguments");
-  if (!mxIsChar(prhs[0])) mexErrMsgTxt("FILENAME must be a string");
-  if (!mxIsUint8(prhs[1])) mexErrMsgTxt("Class of data array must be uint8");
+namespace {
+
+using orovela::extension::fail;
+
+// The text of the system's message for an error number, kept until the
+// report is made.
+const char* systemMessage(int number) {
+  static char text[256];
+  std::snprintf(text, sizeof text, "%s", std::strerror(number));
+  return text;
+}
+
+void appendBytes(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs < 2) fail("Too few input arguments");
+  if (nrhs > 2) fail("Too many input arguments");
+  if (nlhs > 1) fail("Too many output arguments");
+  if (!mxIsChar(prhs[0])) fail("FILENAME must be a string");
+  if (!mxIsUint8(prhs[1])) fail("Class of data array must be uint8");
 
   // Room for two bytes per character and the terminator: MATLAB's code
   // pages take at most two bytes per character, and Octave and our
@@ -40,7 +54,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   mxGetString(prhs[0], name, nameLength);
 
   std::FILE* const file = openForAppend(name);
-  if (file == nullptr) mexErrMsgTxt(std::strerror(errno));
+  if (file == nullptr) fail(systemMessage(errno));
   mxFree(name);
 
   // Unbuffered, so that the one write goes straight to the system and its
@@ -63,4 +77,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
   mxGetPr(plhs[0])[0] = static_cast<double>(written);
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  orovela::extension::reportErrors("Out of memory", [&] { appendBytes(nlhs, plhs, nrhs, prhs); });
 }

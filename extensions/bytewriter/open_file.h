@@ -6,9 +6,9 @@
 #include <cstdio>
 
 // Opens the named file for appending bytes (mode "ab": created if missing,
-// existing content kept). The name is the host's text: UTF-8 from Octave
-// and our embedded host; on Windows, a name that is not valid UTF-8 is
-// taken in the system's code page, as MATLAB hands text to a module. On
+// existing content kept). The name is the host's text: on POSIX bytes, used
+// as they are (UTF-8 from Octave and our embedded host); on Windows the
+// system's ANSI code page, as the host's runtime hands text to a module. On
 // failure returns null with errno set.
 std::FILE* openForAppend(const char* name);
 

@@ -17,10 +17,16 @@
 #     compiled with -DmexFunction=<name>_mexFunction. Linking it adds a
 #     small registration source to the program, so that
 #     orovela::mexhost::call("<name>", ...) finds the module.
-#   - <name>_module: the module file our embedded host loads at run time
-#     (orovela::mexhost::loadModule), ${OROVELA_MODULE_DIR}/<name>.dll on
-#     Windows, <name>.so elsewhere. It reaches the host through the table the
-#     loading program exports (host_interface.h, module_imports.cpp).
+#   - <name>_module: the module file, ${OROVELA_MODULE_DIR}/<name>.dll on
+#     Windows, <name>.so elsewhere. On Windows it is the module that ships:
+#     a PE32 DLL for the host's 32-bit runtime, importing that runtime's C
+#     interface from libmx.dll and libmex.dll (runtime_api.h,
+#     module_imports_windows.cpp) through import libraries made from our
+#     own libmx.def and libmex.def; our embedded host loads it with the test
+#     runtime's DLLs of those names beside it (standin/). Elsewhere it is for
+#     the embedded host only and reaches it through the table the loading
+#     program exports (host_interface.h, module_imports_posix.cpp).
+#     Either way orovela::mexhost::loadModule loads it.
 #   The Octave module is built on Linux only (never in a cross build).
 #   Every module file exports mexFunction only (module_exports.map on
 #   Linux, module_exports.def on Windows).
@@ -44,6 +50,11 @@
 set(OROVELA_EXTENSION_HOST_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(OROVELA_MEX_DIR ${CMAKE_BINARY_DIR}/mex)
 set(OROVELA_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
+# The import libraries of the host runtime's libmx.dll and libmex.dll
+# (Windows; made by extensions/host/CMakeLists.txt, target
+# orovela_host_runtime_imports).
+set(OROVELA_HOST_RUNTIME_IMPORTS ${CMAKE_BINARY_DIR}/host-runtime/libmx.dll.a
+                                 ${CMAKE_BINARY_DIR}/host-runtime/libmex.dll.a)
 if(WIN32)
   set(OROVELA_EXTENSION_PLATFORM windows)
 else()
@@ -85,7 +96,9 @@ function(orovela_add_extension_module)
     list(APPEND header_deps ${headers})
   endforeach()
   list(REMOVE_DUPLICATES header_deps)
-  set(include_flags "")
+  # Every build sees the module-side headers (module/module_error.h).
+  set(include_flags -I${host}/module)
+  list(APPEND header_deps ${host}/module/module_error.h)
   foreach(dir IN LISTS MOD_INCLUDE_DIRS)
     get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND include_flags -I${abs})
@@ -131,9 +144,7 @@ function(orovela_add_extension_module)
   if(OROVELA_MATLAB_FOUND AND COMMAND matlab_add_mex)
     matlab_add_mex(NAME ${name}_matlab SRC ${sources} ${resource_source}
                    OUTPUT_NAME ${name})
-    if(MOD_INCLUDE_DIRS)
-      target_include_directories(${name}_matlab PRIVATE ${MOD_INCLUDE_DIRS})
-    endif()
+    target_include_directories(${name}_matlab PRIVATE ${host}/module ${MOD_INCLUDE_DIRS})
     target_compile_options(${name}_matlab PRIVATE ${MOD_COMPILE_OPTIONS})
     orovela_install_module(${name}_matlab)
   endif()
@@ -144,16 +155,26 @@ function(orovela_add_extension_module)
   else()
     set(export_list "")
   endif()
-  add_library(${name}_module MODULE ${sources} ${resource_source} ${export_list}
-              ${host}/module_imports.cpp
-              ${host}/host_lookup_${OROVELA_EXTENSION_PLATFORM}.cpp)
+  if(WIN32)
+    set(host_side ${host}/module_imports_windows.cpp)
+  else()
+    set(host_side ${host}/module_imports_posix.cpp ${host}/host_lookup_posix.cpp)
+  endif()
+  add_library(${name}_module MODULE ${sources} ${resource_source} ${export_list} ${host_side})
   set_target_properties(${name}_module PROPERTIES
                         OUTPUT_NAME ${name} PREFIX ""
                         LIBRARY_OUTPUT_DIRECTORY ${OROVELA_MODULE_DIR}
                         RUNTIME_OUTPUT_DIRECTORY ${OROVELA_MODULE_DIR})
-  target_include_directories(${name}_module PRIVATE ${host}/include ${host} ${MOD_INCLUDE_DIRS})
+  target_include_directories(${name}_module PRIVATE ${host}/include ${host} ${host}/module
+                                                    ${MOD_INCLUDE_DIRS})
   target_compile_options(${name}_module PRIVATE ${MOD_COMPILE_OPTIONS})
-  if(NOT WIN32)
+  if(WIN32)
+    target_link_libraries(${name}_module PRIVATE ${OROVELA_HOST_RUNTIME_IMPORTS})
+    set_property(TARGET ${name}_module APPEND PROPERTY LINK_DEPENDS ${OROVELA_HOST_RUNTIME_IMPORTS})
+    # The import libraries first; the test runtime beside the module for
+    # the tests that load it.
+    add_dependencies(${name}_module orovela_host_runtime_imports libmx_standin libmex_standin)
+  else()
     target_link_options(${name}_module PRIVATE
                         LINKER:--version-script=${host}/module_exports.map)
     target_link_libraries(${name}_module PRIVATE ${CMAKE_DL_LIBS})
@@ -168,7 +189,7 @@ function(orovela_add_extension_module)
   # The embedded host.
   add_library(${name}_embedded STATIC ${sources} ${resource_source})
   target_compile_definitions(${name}_embedded PRIVATE mexFunction=${name}_mexFunction)
-  target_include_directories(${name}_embedded PRIVATE ${MOD_INCLUDE_DIRS})
+  target_include_directories(${name}_embedded PRIVATE ${host}/module ${MOD_INCLUDE_DIRS})
   target_compile_options(${name}_embedded PRIVATE ${MOD_COMPILE_OPTIONS})
   target_link_libraries(${name}_embedded PUBLIC mexhost)
   orovela_target(${name}_embedded)
@@ -227,8 +248,11 @@ endfunction()
 #   CTest cases on the built module files: each exports mexFunction only and
 #   carries the string table. <module>_module_checks checks the Octave
 #   .mex and the embedded host's .so with check_module.sh; in a Windows
-#   build it checks the DLL with check_module_windows.exe, which reads the
-#   table with LoadStringW.
+#   build it checks the DLL's machine type, exports and imports with
+#   check_module_pe.sh (PE32 i386; libmx.dll and libmex.dll by the names of
+#   libmx.def and libmex.def, KERNEL32.dll and msvcrt.dll, nothing else),
+#   and its exports and string table as Windows reads them with
+#   check_module_windows.exe (LoadStringW).
 function(orovela_add_module_checks)
   cmake_parse_arguments(PARSE_ARGV 0 C "" "NAME" "LABELS")
   set(labels ${C_LABELS})
@@ -238,7 +262,10 @@ function(orovela_add_module_checks)
   if(WIN32)
     if(TARGET check_module_windows AND TARGET ${C_NAME}_module)
       add_test(NAME ${C_NAME}_module_checks
-               COMMAND check_module_windows $<TARGET_FILE:${C_NAME}_module>)
+               COMMAND bash -c "bash \"$0\" \"$1\" \"$2\" \"$3\" && \"$4\" \"$5\" \"$3\""
+                       ${OROVELA_EXTENSION_HOST_DIR}/check_module_pe.sh ${CMAKE_OBJDUMP}
+                       ${OROVELA_EXTENSION_HOST_DIR} $<TARGET_FILE:${C_NAME}_module>
+                       ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:check_module_windows>)
       set_tests_properties(${C_NAME}_module_checks PROPERTIES LABELS "${labels}")
     endif()
     return()

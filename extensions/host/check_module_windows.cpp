@@ -37,7 +37,9 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: check_module_windows MODULE.dll\n");
     return 2;
   }
-  HMODULE module = LoadLibraryW(argv[1]);
+  // Mapped as an image without binding its imports: the host runtime's
+  // libmx.dll and libmex.dll need not be at hand.
+  HMODULE module = LoadLibraryExW(argv[1], nullptr, DONT_RESOLVE_DLL_REFERENCES);
   if (module == nullptr) {
     std::fprintf(stderr, "cannot load the module (error %lu)\n", GetLastError());
     return 1;

@@ -3,6 +3,7 @@
 #include "mex_host.h"
 
 #include "error_jump.h"
+#include "host_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -445,13 +446,17 @@ bool mxIsDouble(const mxArray* array) {
 }
 bool mxIsComplex(const mxArray* array) { return array->complex; }
 
-// The text is the array's own code units, so it fits in any buffer sized
-// from the element count with room for the terminator.
+// The text is the array's own code units, or the platform's form of them
+// (host_text.h), which is never longer: it fits in any buffer sized from
+// the element count with room for the terminator.
 int mxGetString(const mxArray* array, char* buf, mwSize buflen) {
   if (array == nullptr || array->cls != ArrayClass::kChar) return 1;
-  const std::size_t length = array->m * array->n;
+  std::string_view text(array->chars.data(), array->m * array->n);
+  std::string converted;
+  if (orovela::mexhost::convertToHostText(text, converted)) text = converted;
+  const std::size_t length = text.size();
   if (buf == nullptr || length >= buflen) return 1;
-  if (length != 0) std::memcpy(buf, array->chars.data(), length);
+  if (length != 0) std::memcpy(buf, text.data(), length);
   buf[length] = '\0';
   return 0;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime_table.h"
+
 namespace orovela::mexhost {
 namespace {
 
@@ -137,8 +139,6 @@ TEST(MexHostStrings, GetStringFitsOrWritesNothing) {
       {"abc", 3, 1, "#######"},  // no room for the terminator
       {"abc", 0, 1, "#######"},
       {"", 1, 0, ""},
-      {"\xc3\xb1u", 4, 0, "\xc3\xb1u"},  // one char, two bytes
-      {"\xc3\xb1u", 3, 1, "#######"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.buflen));
@@ -154,8 +154,10 @@ TEST(MexHostStrings, GetStringFitsOrWritesNothing) {
 }
 
 // Text is stored as UTF-8 code units, one per element, so the element count
-// bounds the bytes mxGetString gives: a buffer of 2c + 1 bytes always takes
-// the name, whatever its characters (five euro signs are 15 bytes).
+// bounds the bytes mxGetString gives on every platform: a buffer of 2c + 1
+// bytes always takes the name, whatever its characters (five euro signs
+// are 15 elements). What the bytes are is the platform's
+// (mex_host_text_<platform>_test.cpp).
 TEST(MexHostStrings, TextIsStoredAsUtf8Units) {
   struct Case {
     const char* utf8;
@@ -175,7 +177,6 @@ TEST(MexHostStrings, TextIsStoredAsUtf8Units) {
     EXPECT_EQ(text.chars(), c.utf8);
     std::vector<char> buf(2 * c.elements + 1, '#');
     ASSERT_EQ(mxGetString(text.get(), buf.data(), buf.size()), 0);
-    EXPECT_STREQ(buf.data(), c.utf8);
   }
 }
 
@@ -283,6 +284,55 @@ TEST(MexHostRegistry, AModuleFileThatDoesNotLoadIsNotRegistered) {
   EXPECT_FALSE(loadModule("mex_host_test_missing", "no-such-module-file", error));
   EXPECT_NE(error.find("no-such-module-file"), std::string::npos) << error;
   EXPECT_EQ(findModule("mex_host_test_missing"), nullptr);
+}
+
+// The host runtime's interface (runtime_table.h), in a call whose reports
+// leave by longjmp: memory it cannot give is null, not a report; a class
+// test is one byte; mexErrMsgTxt leaves the entry at once, and the call
+// reports the message.
+struct RuntimeProbe {
+  void* tooLarge = reinterpret_cast<void*>(1);
+  void* small = nullptr;
+  mxArray* negative = reinterpret_cast<mxArray*>(1);
+  mxArray* tooLargeArray = reinterpret_cast<mxArray*>(1);
+  unsigned char isChar = 9, isDouble = 9;
+  int rows = -1;
+  bool returned = false;
+};
+RuntimeProbe runtimeProbe;
+
+void runtimeModule(int, mxArray*[], int, const mxArray* prhs[]) {
+  const RuntimeTable& runtime = *runtimeTable();
+  runtimeProbe.tooLarge = runtime.calloc(4096, 1);
+  runtimeProbe.small = runtime.calloc(16, 1);
+  runtimeProbe.negative = runtime.createDoubleMatrix(-1, 3, mxREAL);
+  runtimeProbe.tooLargeArray = runtime.createDoubleMatrix(1000, 1000, mxREAL);
+  runtimeProbe.isChar = runtime.isChar(prhs[0]);
+  runtimeProbe.isDouble = runtime.isDouble(prhs[0]);
+  runtimeProbe.rows = runtime.getM(prhs[0]);
+  runtime.errMsgTxt("stopped here");
+  runtimeProbe.returned = true;
+}
+
+TEST(MexHostRuntimeTable, BehavesAsTheHostRuntime) {
+  Array input = Array::text("abc");
+  const mxArray* inputs[] = {input.get()};
+  CallOptions options;
+  options.allocationLimit = 1024;
+  options.errorReport = ErrorReport::kJump;
+  CallResult result = call(&runtimeModule, 0, inputs, options);
+  EXPECT_EQ(runtimeProbe.tooLarge, nullptr);
+  EXPECT_NE(runtimeProbe.small, nullptr);
+  EXPECT_EQ(runtimeProbe.negative, nullptr);
+  EXPECT_EQ(runtimeProbe.tooLargeArray, nullptr);
+  EXPECT_EQ(runtimeProbe.isChar, 1);
+  EXPECT_EQ(runtimeProbe.isDouble, 0);
+  EXPECT_EQ(runtimeProbe.rows, 1);
+  EXPECT_FALSE(runtimeProbe.returned);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(*result.error, "stopped here");
+  EXPECT_TRUE(result.outputs.empty());
+  EXPECT_EQ(liveCallBytes(), 0u);  // the call's blocks went with it
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Loading a module file, per platform: module_library_posix.cpp (dlopen)
-// and module_library_windows.cpp (LoadLibraryW). Each platform file also
-// exports the program's host table (host_interface.h) the way its loader
-// lets a loaded library find it.
+// and module_library_windows.cpp (LoadLibraryExW). Each platform file also
+// exports the table its module files reach the host through, the way its
+// loader lets a loaded library find it: POSIX the host table of
+// host_interface.h, Windows the runtime table of runtime_table.h (for the
+// test runtime's libmx.dll and libmex.dll).
 #ifndef OROVELA_EXTENSIONS_HOST_MODULE_LIBRARY_H_
 #define OROVELA_EXTENSIONS_HOST_MODULE_LIBRARY_H_
 

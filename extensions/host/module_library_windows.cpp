@@ -1,17 +1,21 @@
-// Module files on Windows: LoadLibraryW on the wide form of the path, and
-// the host's table exported from the program's own export table, where
-// GetProcAddress on the program's module handle finds it.
+// Module files on Windows: the modules of the host's 32-bit runtime, which
+// import its C interface from libmx.dll and libmex.dll. They are loaded by
+// the full form of their UTF-16 path, with the module's own folder searched
+// first for the DLLs it imports, so that the test runtime's libmx.dll and
+// libmex.dll beside it serve it (standin/standin_runtime.h); those reach
+// this program's host through the table it exports under
+// kRuntimeTableSymbol, where GetProcAddress on the program's own module
+// handle finds it.
 #include <windows.h>
 
 #include <bit>
 #include <string>
 
-#include "host_interface.h"
 #include "module_library.h"
+#include "runtime_table.h"
 
-extern "C" __declspec(dllexport) const MexHostInterface*
-orovela_mexhost_interface() {
-  return orovela::mexhost::hostInterfaceTable();
+extern "C" __declspec(dllexport) const RuntimeTable* orovela_mexhost_runtime() {
+  return orovela::mexhost::runtimeTable();
 }
 
 namespace orovela::mexhost {
@@ -54,10 +58,22 @@ std::string systemMessage(DWORD code) {
   return message;
 }
 
+// The absolute form of a path, as LOAD_WITH_ALTERED_SEARCH_PATH needs it.
+std::wstring fullPath(const std::wstring& path) {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (written == 0 || written >= n) return path;
+  full.resize(written);
+  return full;
+}
+
 }  // namespace
 
 ModuleEntry openModuleLibrary(const std::string& path, std::string& error) {
-  HMODULE library = LoadLibraryW(widen(path).c_str());
+  HMODULE library = LoadLibraryExW(fullPath(widen(path)).c_str(), nullptr,
+                                   LOAD_WITH_ALTERED_SEARCH_PATH);
   if (library == nullptr) {
     error = systemMessage(GetLastError());
     return nullptr;

@@ -1,28 +1,15 @@
 // loadModule and the host's table for module files.
+#include "host_boundary.h"
 #include "host_interface.h"
 #include "mex_host.h"
 #include "module_library.h"
-
-#include <new>
 
 namespace orovela::mexhost {
 namespace {
 
 // The host's functions that can fail, as a module file calls them: the
-// failure is caught inside the host and reported at this boundary, once
-// nothing with a destructor is live, the way the module's calls report
-// (mexErrMsgTxt: thrown, or a jump past the module's frames).
-template <typename Body>
-bool fails(Body body) {
-  try {
-    body();
-    return false;
-  } catch (const CallAbandoned&) {
-  } catch (const std::bad_alloc&) {
-  }
-  return true;
-}
-
+// failure is caught inside the host and reported at this boundary
+// (host_boundary.h), the way the module's calls report.
 mxArray* createDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity) {
   mxArray* array = nullptr;
   if (fails([&] { array = mxCreateDoubleMatrix(m, n, complexity); })) {

@@ -1,5 +1,6 @@
 // The sweep: site events insert a new site's arc into the beach line, circle
 // events remove an arc at a Voronoi vertex and write its Delaunay triangle.
+#include "module_error.h"
 #include "result_check.h"
 #include "triangulation.h"
 
@@ -7,7 +8,7 @@ namespace sweeptri {
 
 void emitTriangle(SweepState& state, const PointRecord* s1, const PointRecord* s2,
                   const PointRecord* s3) {
-  if (state.triangleCount >= state.triangleCapacity) mexErrMsgTxt(kCapacityError);
+  if (state.triangleCount >= state.triangleCapacity) orovela::extension::fail(kCapacityError);
   checkRow(state, s1, s2, s3);
   double* row = state.writePosition;
   const std::int64_t columnStride = state.triangleCapacity;

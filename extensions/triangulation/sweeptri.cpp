@@ -4,19 +4,28 @@
 // tests and mended where needed (result_check.h), and trims the result to
 // the rows written. See README.md for how inputs the interface leaves open
 // are treated.
+//
+// Errors are raised with fail() and reported by the entry once every scope
+// of the work is left (module_error.h): a host may leave the call by
+// longjmp. A triangulation the host cannot give the memory for is reported
+// as "out of memory triangulating <n> points".
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "exact_predicates.h"
 #include "mex.h"
+#include "module_error.h"
 #include "result_check.h"
 #include "triangulation.h"
 
 namespace sweeptri {
 namespace {
+
+using orovela::extension::fail;
 
 // Site order: ascending y, ties by ascending x; exact comparison.
 inline int compareSites(const PointRecord& p, const PointRecord& q) {
@@ -104,23 +113,23 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   SweepState state;
   state.collinearWarned = false;
 
-  if (nrhs != 2 && nrhs != 3) mexErrMsgTxt("Wrong number of input parameters.");
-  if (nlhs > 1) mexErrMsgTxt("Too many output arguments.");
+  if (nrhs != 2 && nrhs != 3) fail("Wrong number of input parameters.");
+  if (nlhs > 1) fail("Too many output arguments.");
   const std::size_t n = mxGetNumberOfElements(prhs[0]);
-  if (n != mxGetNumberOfElements(prhs[1])) mexErrMsgTxt("X and Y must be the same size.");
+  if (n != mxGetNumberOfElements(prhs[1])) fail("X and Y must be the same size.");
   state.presorted = false;
   if (nrhs == 3) {
     if (!isThirdArgumentSorted(prhs[2])) {
-      mexErrMsgTxt("Third input parameter must be the string 'sorted'");
+      fail("Third input parameter must be the string 'sorted'");
     }
     state.presorted = true;
   }
   if (!holdsDoubles(prhs[0]) || !holdsDoubles(prhs[1])) {
-    mexErrMsgTxt("X and Y must be double arrays.");
+    fail("X and Y must be double arrays.");
   }
   // Indices are 32-bit and the result holds 2n + 100 rows.
   if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2 - 100)) {
-    mexErrMsgTxt("Too many points.");
+    fail("Too many points.");
   }
 
   state.triangleCount = 0;
@@ -146,7 +155,7 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   for (std::int64_t i = 0; i < count; ++i) {
     // Non-finite coordinates have no place in the plane, and NaN would break
     // the strict order the sort relies on.
-    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) mexErrMsgTxt("X and Y must be finite.");
+    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) fail("X and Y must be finite.");
     for (const double v : {std::fabs(xs[i]), std::fabs(ys[i])}) {
       largest = std::max(largest, v);
       if (v > 0) smallest = std::min(smallest, v);
@@ -170,7 +179,7 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   for (std::int64_t i = 1; i < count; ++i) {
     if (state.sites[i].y == state.sites[i - 1].y && state.sites[i].x == state.sites[i - 1].x) {
-      mexErrMsgTxt("x-y data must be unique");
+      fail("x-y data must be unique");
     }
   }
 
@@ -249,5 +258,11 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 }  // namespace sweeptri
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  sweeptri::triangulate(nlhs, plhs, nrhs, prhs);
+  // The text of an out-of-memory report, made before the work begins; it
+  // lives until the report is made (module-level state, set by every call).
+  static char outOfMemory[64];
+  const unsigned long long n = nrhs > 0 ? mxGetNumberOfElements(prhs[0]) : 0;
+  std::snprintf(outOfMemory, sizeof outOfMemory, "out of memory triangulating %llu points", n);
+  orovela::extension::reportErrors(outOfMemory,
+                                   [&] { sweeptri::triangulate(nlhs, plhs, nrhs, prhs); });
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mex_host.h"
+#include "module_error.h"
 
 namespace sweeptri {
 namespace {
@@ -25,7 +26,11 @@ std::function<void()>& callBody() {
   return body;
 }
 
-void trampoline(int, mxArray*[], int, const mxArray*[]) { callBody()(); }
+// An entry that runs the body, reporting the module's errors as the real
+// entry does.
+void trampoline(int, mxArray*[], int, const mxArray*[]) {
+  orovela::extension::reportErrors("out of memory", [] { callBody()(); });
+}
 
 CallResult inCall(std::function<void()> body) {
   callBody() = std::move(body);

@@ -64,6 +64,21 @@ class BytesinkTest : public ::testing::Test {
   static Array bytes(std::vector<std::uint8_t> values) {
     return Array::uint8Matrix(1, values.size(), values);
   }
+  // Each name (UTF-8, relative to dir_, its directories made first) opens
+  // the file it names, and a second call appends to it.
+  void expectEachNameOpensItsFile(std::initializer_list<const char*> names) const {
+    for (const char* name : names) {
+      SCOPED_TRACE(name);
+      const fs::path path = (dir_ / utf8Path(name)).make_preferred();
+      fs::create_directories(path.parent_path());
+      CallResult first = sink(1, {Array::text(utf8Name(path)), bytes({1, 2})});
+      CallResult second = sink(1, {Array::text(utf8Name(path)), bytes({3})});
+      ASSERT_TRUE(first.ok()) << *first.error;
+      ASSERT_TRUE(second.ok()) << *second.error;
+      EXPECT_EQ(count(first), 2);
+      EXPECT_EQ(fileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    }
+  }
   static std::vector<std::uint8_t> fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -35,6 +35,15 @@ void OpenFileProbe::expectClosed(const fs::path&) const {
 
 namespace {
 
+// POSIX names are bytes: characters no 8-bit code page holds (CJK, three
+// bytes each in UTF-8; one outside the BMP, four) name their file too.
+TEST_F(BytesinkTest, NamesOutsideEveryCodePageOpenTheFileTheyName) {
+  expectEachNameOpensItsFile({
+      "\xe6\xb8\xac\xe9\x87\x8f.bin",
+      "\xf0\x9f\x98\x80.bin",
+  });
+}
+
 // The child writes 3000 bytes under a 1024-byte file size limit with SIGXFSZ
 // ignored, and sends back the count and the warning through a pipe.
 TEST_F(BytesinkTest, ShortWriteReturnsTheBytesWrittenAndWarns) {

@@ -101,26 +101,15 @@ TEST_F(BytesinkTest, UnopenableFileIsAnErrorWithTheSystemMessage) {
 }
 
 // Names whose UTF-8 form takes more than two bytes per character (three per
-// euro sign, four per character outside the BMP) open the file they name,
-// also in directories with such names.
+// euro sign) open the file they name, also in directories with such names;
+// every character here is in Windows-1252 too, the code page a Windows
+// module is handed its text in. Characters outside every code page are
+// POSIX's (bytesink_posix_test.cpp).
 TEST_F(BytesinkTest, NonAsciiNamesOpenTheFileTheyName) {
-  const char* const names[] = {
+  expectEachNameOpensItsFile({
       "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac",  // five euro signs
       "A\xc3\xb1o/Topograf\xc3\xad" "a/datos.bin",
-      "\xe6\xb8\xac\xe9\x87\x8f.bin",  // CJK, three bytes each
-      "\xf0\x9f\x98\x80.bin",             // outside the BMP
-  };
-  fs::create_directories(dir_ / utf8Path("A\xc3\xb1o/Topograf\xc3\xad" "a"));
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    const fs::path path = (dir_ / utf8Path(name)).make_preferred();
-    CallResult first = sink(1, {Array::text(utf8Name(path)), bytes({1, 2})});
-    CallResult second = sink(1, {Array::text(utf8Name(path)), bytes({3})});
-    ASSERT_TRUE(first.ok()) << *first.error;
-    ASSERT_TRUE(second.ok()) << *second.error;
-    EXPECT_EQ(count(first), 2);
-    EXPECT_EQ(fileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
-  }
+  });
 }
 
 // The host runs out of memory at each of the module's two requests: the name

@@ -1,6 +1,6 @@
 // bytesink on Windows: paths as the host writes them (drive letter,
-// backslashes, non-ASCII directories), a name given in the system's code
-// page, and the open-file probe of the fixture.
+// backslashes, a non-ASCII directory) in the system's code page, and the
+// open-file probe of the fixture.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,29 +16,37 @@
 namespace bytesink_test {
 namespace {
 
-TEST_F(BytesinkTest, DriveLetterPathWithNonAsciiDirectory) {
+// The host's runtime hands a module its text in the system's ANSI code
+// page, Windows-1252 here: the name of C:\Año\datos.bin arrives as the
+// bytes "C:\A", F1, "o\datos.bin". Given so (bytes that are not UTF-8
+// reach the module unchanged), and given as UTF-8 text (which the host
+// turns into those bytes), it opens that file.
+TEST_F(BytesinkTest, DriveLetterPathInTheSystemCodePage) {
+  ASSERT_EQ(GetACP(), 1252u) << "the tests' Wine prefix must use Windows-1252";
   const fs::path dir = utf8Path("C:\\A\xc3\xb1o");
   const fs::path file = dir / "datos.bin";
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
-  ASSERT_TRUE(fs::create_directory(dir));
-  CallResult result = sink(1, {Array::text("C:\\A\xc3\xb1o\\datos.bin"), bytes({4, 5, 6})});
-  ASSERT_TRUE(result.ok()) << *result.error;
-  EXPECT_EQ(count(result), 3);
-  EXPECT_EQ(fileBytes(file), (std::vector<std::uint8_t>{4, 5, 6}));
-  fs::remove_all(dir, ignored);
+  const char* const names[] = {"C:\\A\xf1o\\datos.bin", "C:\\A\xc3\xb1o\\datos.bin"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    ASSERT_TRUE(fs::create_directory(dir));
+    CallResult result = sink(1, {Array::text(name), bytes({4, 5, 6})});
+    ASSERT_TRUE(result.ok()) << *result.error;
+    EXPECT_EQ(count(result), 3);
+    EXPECT_EQ(fileBytes(file), (std::vector<std::uint8_t>{4, 5, 6}));
+    fs::remove_all(dir, ignored);
+  }
 }
 
-// MATLAB hands a module text in the system's code page; such a name (not
-// valid UTF-8) still opens the file it names there: 0xF1 is "ñ" in
-// Windows-1252, the code page of Western European systems (and Wine's in an
-// English or Spanish locale).
-TEST_F(BytesinkTest, NameInTheSystemCodePage) {
-  if (GetACP() != 1252) GTEST_SKIP() << "the system code page is not 1252";
-  const std::string ansi = utf8Name(dir_) + "\\A\xf1o.bin";
-  CallResult result = sink(1, {Array::text(ansi), bytes({9})});
-  ASSERT_TRUE(result.ok()) << *result.error;
-  EXPECT_EQ(fileBytes(dir_ / utf8Path("A\xc3\xb1o.bin")), (std::vector<std::uint8_t>{9}));
+// A character the code page lacks cannot be handed to a module; the host
+// gives its default character, and the name opens nothing rather than
+// another file.
+TEST_F(BytesinkTest, CharactersTheCodePageLacksOpenNothing) {
+  const std::string name = utf8Name(dir_) + "\\\xe6\xb8\xac.bin";
+  CallResult result = sink(1, {Array::text(name), bytes({1})});
+  EXPECT_FALSE(result.ok());
+  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 }  // namespace

@@ -34,6 +34,17 @@
 // that overflows, or a failing allocation is reported through the error
 // report with the message kOutOfMemoryMessage, never as a null block.
 //
+// Text. mxGetString hands a module a char array's text as the real host of
+// the platform does: UTF-8 code units on POSIX, the ANSI code page on
+// Windows (host_text.h).
+//
+// Module files. A POSIX module file calls the host through the table of
+// host_interface.h and its reports are thrown. A Windows module file is the
+// module of the host's 32-bit runtime: it imports libmx.dll and libmex.dll,
+// which the test runtime supplies (standin/), over the table of
+// runtime_table.h; mxCalloc and mxCreateDoubleMatrix give it null when the
+// call cannot have the memory, and its reports leave by longjmp.
+//
 // Outside a call (e.g. while a test builds its inputs) the mx* functions
 // still work; arrays and blocks created there are owned by whoever created
 // them, and mexErrMsgTxt throws CallAbandoned to that code.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "mex_host.h"
+#include "module_error.h"
 
 namespace sweeptri::testing {
 
@@ -17,7 +18,11 @@ inline std::function<void()>& callBody() {
   return body;
 }
 
-inline void runCallBody(int, mxArray*[], int, const mxArray*[]) { callBody()(); }
+// An entry that runs the body and reports the module's errors as the
+// module's entry does (module_error.h).
+inline void runCallBody(int, mxArray*[], int, const mxArray*[]) {
+  orovela::extension::reportErrors("out of memory", [] { callBody()(); });
+}
 
 inline orovela::mexhost::CallResult inCall(std::function<void()> body) {
   callBody() = std::move(body);
