@@ -59,8 +59,10 @@ struct CallContext {
 thread_local CallContext* currentCall = nullptr;
 
 // The host's own failures throw, whatever the module's error report: they
-// arise with the host's frames (and their destructors) still live.
-[[noreturn]] void outOfMemory() { throw CallAbandoned(kOutOfMemoryMessage); }
+// arise with the host's frames (and their destructors) still live. No
+// memory is std::bad_alloc, so that a module may report it its own way;
+// call() reports one that leaves the module as kOutOfMemoryMessage.
+[[noreturn]] void outOfMemory() { throw std::bad_alloc(); }
 
 // Counts bytes against the current call's limit; reports an error when the
 // limit would be passed. Outside a call nothing is counted.

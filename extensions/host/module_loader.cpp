@@ -1,34 +1,11 @@
-// loadModule and the host's table for module files.
-#include "host_boundary.h"
+// loadModule and the host's table for POSIX module files, whose calls
+// throw the host's failures and reports through them as the host's own
+// functions do.
 #include "host_interface.h"
 #include "mex_host.h"
 #include "module_library.h"
 
 namespace orovela::mexhost {
-namespace {
-
-// The host's functions that can fail, as a module file calls them: the
-// failure is caught inside the host and reported at this boundary
-// (host_boundary.h), the way the module's calls report.
-mxArray* createDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity) {
-  mxArray* array = nullptr;
-  if (fails([&] { array = mxCreateDoubleMatrix(m, n, complexity); })) {
-    mexErrMsgTxt(kOutOfMemoryMessage);
-  }
-  return array;
-}
-
-void setM(mxArray* array, mwSize m) {
-  if (fails([&] { mxSetM(array, m); })) mexErrMsgTxt(kOutOfMemoryMessage);
-}
-
-void* calloc(mwSize count, mwSize size) {
-  void* block = nullptr;
-  if (fails([&] { block = mxCalloc(count, size); })) mexErrMsgTxt(kOutOfMemoryMessage);
-  return block;
-}
-
-}  // namespace
 
 const MexHostInterface* hostInterfaceTable() {
   static const MexHostInterface table = {
@@ -39,14 +16,14 @@ const MexHostInterface* hostInterfaceTable() {
       &mxGetNumberOfElements,
       &mxGetPr,
       &mxGetData,
-      &createDoubleMatrix,
-      &setM,
+      &mxCreateDoubleMatrix,
+      &mxSetM,
       &mxIsChar,
       &mxIsUint8,
       &mxIsDouble,
       &mxIsComplex,
       &mxGetString,
-      &calloc,
+      &mxCalloc,
       &mxFree,
       &mexErrMsgTxt,
       &mexWarnMsgTxt,

@@ -4,11 +4,25 @@
 
 #include <climits>
 
-#include "host_boundary.h"
+#include <new>
+
 #include "mex_host.h"
 
 namespace orovela::mexhost {
 namespace {
+
+// Runs body(); true when it failed with the host's report or with
+// std::bad_alloc. Nothing thrown inside the host leaves a table entry.
+template <typename Body>
+bool fails(Body body) {
+  try {
+    body();
+    return false;
+  } catch (const CallAbandoned&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return true;
+}
 
 int toInt(mwSize value) {
   return value > static_cast<mwSize>(INT_MAX) ? INT_MAX : static_cast<int>(value);

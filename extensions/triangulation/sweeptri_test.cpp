@@ -386,4 +386,20 @@ TEST(SweeptriResult, GeneralPositionGivesTwoNMinusTwoMinusHullRows) {
   for (const Row& r : rows) EXPECT_LT(cross(p, r), 0.0);
 }
 
+// A triangulation whose memory the host cannot give is reported with the
+// point count, and the host goes on: the next call succeeds. The host here
+// gives a call 64 KiB; 2000 points need several times that.
+TEST(SweeptriMemory, ATriangulationWithoutItsMemoryIsReportedAndTheHostGoesOn) {
+  const PointSet p = uniform(2000, 12);
+  const std::vector<Array> inputs{column(p.x), column(p.y)};
+  orovela::mexhost::CallOptions small;
+  small.allocationLimit = 64 * 1024;
+  const CallResult starved = orovela::mexhost::call("sweeptri", 1, inputs, small);
+  ASSERT_FALSE(starved.ok());
+  EXPECT_EQ(*starved.error, "out of memory triangulating 2000 points");
+  EXPECT_TRUE(starved.outputs.empty());
+  // 2n - 2 - h rows, h the few points of the hull.
+  EXPECT_GT(rowsOrFail(orovela::mexhost::call("sweeptri", 1, inputs)).size(), 3900u);
+}
+
 }  // namespace

@@ -2,9 +2,10 @@
 # check_dll_imports.sh OBJDUMP DIR
 # Every program and module under DIR (*.exe, *.dll, *.mexw64) may import only
 # from DLLs that every Windows has: a program started from the
-# unpacked zip must never stop for a missing DLL (a MATLAB .mexw64 may also
-# import the libmx and libmex of the MATLAB that loads it). Prints each
-# file's imports and fails when any is outside the list.
+# unpacked zip must never stop for a missing DLL. A module (.dll, .mexw64)
+# may also import the libmx.dll and libmex.dll of the host runtime that
+# loads it (which names, extensions/host/check_module_pe.sh checks). Prints
+# each file's imports and fails when any is outside the list.
 set -euo pipefail
 objdump=$1
 dir=$2
@@ -20,9 +21,10 @@ while IFS= read -r -d '' file; do
   count=$((count + 1))
   mapfile -t dlls < <("$objdump" -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
   echo "$(basename "$file"): ${dlls[*]}"
-  # A MATLAB module is loaded by MATLAB, which provides its libmx and libmex.
+  # A module is loaded by the host's runtime, which provides its libmx and
+  # libmex.
   host=()
-  case "${file,,}" in *.mexw64) host=(libmx.dll libmex.dll) ;; esac
+  case "${file,,}" in *.dll | *.mexw64) host=(libmx.dll libmex.dll) ;; esac
   for dll in "${dlls[@]}"; do
     case " ${allowed[*]} ${host[*]} " in
       *" $dll "*) ;;

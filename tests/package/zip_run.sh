@@ -3,7 +3,13 @@
 # Makes the Windows zip from BUILD_DIR with CPack, unpacks it into a fresh
 # Wine prefix, and checks it from there alone:
 #   - every PROGRAM (e.g. remcalc-MLCV.exe) is at the top of the package;
-#   - nothing in it imports a DLL outside Windows itself;
+#   - nothing in it imports a DLL outside Windows itself, but for the
+#     modules, which import the host runtime's libmx.dll and libmex.dll by
+#     the names of extensions/host/libmx.def and libmex.def and are PE32
+#     DLLs exporting mexFunction alone (check_module_pe.sh); the test
+#     runtime's libmx.dll and libmex.dll are not in it;
+#   - the test runtime, outside the package, loads each module from it by
+#     path and runs the module's tests against it;
 #   - sweeptri-points.exe triangulates the example survey points;
 #   - remcalc-MLCV.exe answers the example MLCV job through the calculation
 #     server on loopback, and reports a missing server in TEMPORAL; both
@@ -82,6 +88,38 @@ run "$OROVELA_RESOURCE_CHECK" 'C:\resources.txt' "$OROVELA_VERSION" "${shipped[@
 echo "resources: ${#shipped[@]} files with version $OROVELA_VERSION, programs with their manifest"
 
 has() { [ -f "$top/$1" ]; }
+
+for dll in libmx.dll libmex.dll; do
+  has "$dll" && fail "the test runtime's $dll is in the package"
+done
+modules=()
+for m in sweeptri bytesink; do
+  if has "$m.dll"; then modules+=("$top/$m.dll"); fi
+done
+if [ ${#modules[@]} -gt 0 ]; then
+  bash "$src/extensions/host/check_module_pe.sh" "$objdump" "$src/extensions/host" "${modules[@]}"
+  # The test runtime and the module tests in a folder of their own, as the
+  # host's runtime keeps its libmx.dll and libmex.dll beside its program.
+  standin=$WINEPREFIX/drive_c/standin
+  mkdir -p "$standin"
+  for f in modules/libmx.dll modules/libmex.dll extensions/triangulation/sweeptri_test.exe \
+           tests/bytesink/bytesink_test.exe; do
+    [ -f "$build/$f" ] || fail "the test runtime's $f is not built"
+    cp "$build/$f" "$standin/"
+  done
+  if has sweeptri.dll; then
+    (cd "$standin" && run 'C:\standin\sweeptri_test.exe' "--module=sweeptri=$winroot\\sweeptri.dll" \
+       '--gtest_filter=Sweeptri*' >"$work/sweeptri.log" 2>&1) \
+      || { tail -n 30 "$work/sweeptri.log" >&2; fail "sweeptri.dll in the test runtime"; }
+    echo "sweeptri.dll: $(grep -c '^\[       OK \]' "$work/sweeptri.log") module tests passed in the test runtime"
+  fi
+  if has bytesink.dll; then
+    (cd "$standin" && run 'C:\standin\bytesink_test.exe' "--module=bytesink=$winroot\\bytesink.dll" \
+       >"$work/bytesink.log" 2>&1) \
+      || { tail -n 30 "$work/bytesink.log" >&2; fail "bytesink.dll in the test runtime"; }
+    echo "bytesink.dll: $(grep -c '^\[       OK \]' "$work/bytesink.log") module tests passed in the test runtime"
+  fi
+fi
 
 if has sweeptri-points.exe; then
   mkdir -p "$WINEPREFIX/drive_c/survey"

@@ -31,8 +31,9 @@
 // Memory limit. mxCalloc and array creation count the bytes they hold live
 // in the current call; a request that would take the total above
 // CallOptions::allocationLimit (default kDefaultAllocationLimit), a size
-// that overflows, or a failing allocation is reported through the error
-// report with the message kOutOfMemoryMessage, never as a null block.
+// that overflows, or a failing allocation throws std::bad_alloc, never
+// gives a null block. A module may catch it and report the error its own
+// way; one that leaves the module is reported as kOutOfMemoryMessage.
 //
 // Text. mxGetString hands a module a char array's text as the real host of
 // the platform does: UTF-8 code units on POSIX, the ANSI code page on
