@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "get_string_cases_test.h"
 #include "runtime_table.h"
 
 namespace orovela::mexhost {
@@ -127,26 +128,13 @@ TEST(MexHostArrays, SetMKeepsTheDataInPlace) {
 }
 
 TEST(MexHostStrings, GetStringFitsOrWritesNothing) {
-  struct Case {
-    const char* text;
-    mwSize buflen;
-    int status;
-    const char* expect;  // buffer contents afterwards
-  };
-  const Case cases[] = {
+  expectGetStringCases({
       {"abc", 4, 0, "abc"},      // exact fit with the terminator
       {"abc", 8, 0, "abc"},
       {"abc", 3, 1, "#######"},  // no room for the terminator
       {"abc", 0, 1, "#######"},
       {"", 1, 0, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.buflen));
-    Array text = Array::text(c.text);
-    char buf[8] = "#######";
-    EXPECT_EQ(mxGetString(text.get(), buf, c.buflen), c.status);
-    EXPECT_STREQ(buf, c.expect);
-  }
+  });
   char buf[8] = "#######";
   Array number = Array::scalar(1);
   EXPECT_EQ(mxGetString(number.get(), buf, sizeof buf), 1);

@@ -5,36 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "get_string_cases_test.h"
 
-#include "mex_host.h"
-
+namespace orovela::mexhost {
 namespace {
-
-using orovela::mexhost::Array;
 
 TEST(MexHostText, ComesInTheAnsiCodePage) {
   ASSERT_EQ(GetACP(), 1252u) << "the tests' Wine prefix must use Windows-1252";
-  struct Case {
-    const char* text;
-    mwSize buflen;
-    int status;
-    const char* expect;  // buffer contents afterwards
-  };
-  const Case cases[] = {
+  expectGetStringCases({
       {"\xc3\xb1u", 3, 0, "\xf1u"},  // one character, one byte
       {"\xc3\xb1u", 2, 1, "#######"},  // no room for the terminator
       {"\xe2\x82\xac\xe2\x82\xac", 3, 0, "\x80\x80"},
       {"\xe6\xb8\xac", 4, 0, "?"},  // not in the code page: its default character
       {"x\xff", 3, 0, "x\xff"},     // not UTF-8: taken as the code page's bytes
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.buflen));
-    Array text = Array::text(c.text);
-    char buf[8] = "#######";
-    EXPECT_EQ(mxGetString(text.get(), buf, c.buflen), c.status);
-    EXPECT_STREQ(buf, c.expect);
-  }
+  });
 }
 
 }  // namespace
+}  // namespace orovela::mexhost
