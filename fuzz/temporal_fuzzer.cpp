@@ -1,8 +1,12 @@
-// Reading TEMPORAL: the input is the file. It is read as a client reads it
-// (header1, header2, then the input layout of the operation the first byte
-// picks), with the decimal separator that byte picks, and compared with a
-// plain reading of the same bytes that follows the file's rules one step
-// at a time:
+// Reading TEMPORAL. The input's first line names the operation and the
+// decimal separator, "<operation> <separator>" (e.g. "VOLUMENES ,"; any
+// operation of a registered client); the rest is the file. An input whose
+// first line names no operation is passed over, so that adding a client
+// never changes what an existing input exercises. The file is read as a
+// client reads it (header1, header2, then the input layout of the
+// operation's table), with that separator, and compared with a plain
+// reading of the same bytes that follows the file's rules one step at a
+// time:
 //   - lines end at a CR (an LF right after it is skipped), at a lone LF or
 //     at the end of the file; a read past the last line fails and leaves
 //     its target alone;
@@ -27,14 +31,9 @@
 #include "common/exchange_file.h"
 #include "common/number_forms.h"
 #include "common/remote_operation.h"
+#include "common/registry.h"
 #include "fuzz_check.h"
-#include "gota/gota_operation.h"
-#include "iso/iso_operation.h"
-#include "mlcv/mlcv_operation.h"
-#include "perfiles/perfiles_operation.h"
 #include "scratch_dir.h"
-#include "tls/tls_operation.h"
-#include "volumenes/volumenes_operation.h"
 
 namespace {
 
@@ -163,22 +162,28 @@ bool hasLargeNumber(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  static const OperationTable* const tables[] = {
-      &remcalc::volumenesOperation(), &remcalc::isoOperation(),
-      &remcalc::perfilesOperation(),  &remcalc::gotaOperation(),
-      &remcalc::mlcvOperation(),      &remcalc::tlsOperation()};
-  const std::string_view file(reinterpret_cast<const char*>(data), size);
+  const std::string_view whole(reinterpret_cast<const char*>(data), size);
+  const std::size_t lineEnd = whole.find('\n');
+  if (lineEnd == std::string_view::npos) return 0;
+  const std::string_view choice = whole.substr(0, lineEnd);
+  const std::size_t blank = choice.find(' ');
+  if (blank == std::string_view::npos || choice.size() != blank + 2) return 0;
+  const char separator = choice[blank + 1];
+  if (separator != '.' && separator != ',') return 0;
+  const OperationTable* const found =
+      remcalc::tableOfOperation(choice.substr(0, blank));
+  if (found == nullptr) return 0;
+  const OperationTable& table = *found;
+  const remcalc::NumberFormat numbers(separator);
+
+  const std::string_view file = whole.substr(lineEnd + 1);
   // A count sizes its vector whatever the file holds, so a few large
   // counts would spend the run filling memory; such inputs are passed over.
   if (hasLargeNumber(file)) return 0;
-  // The first byte (part of header1, which is any text) picks the
-  // operation and the decimal separator.
-  const unsigned pick = size > 0 ? data[0] : 0;
-  const OperationTable& table = *tables[pick % 6];
-  const remcalc::NumberFormat numbers((pick / 6) % 2 == 0 ? '.' : ',');
 
-  const std::filesystem::path path =
-      fuzzing::writeScratchFile("TEMPORAL", data, size);
+  const std::filesystem::path path = fuzzing::writeScratchFile(
+      "TEMPORAL", reinterpret_cast<const std::uint8_t*>(file.data()),
+      file.size());
   RemoteOperation read(table);
   {
     remcalc::ErrorState errors;

@@ -171,9 +171,8 @@ TEST(CommaLocale, SeparatorComesFromTheEnvironment) {
   if (std::getenv("REMCALC_COMMA_LOCALE") == nullptr) {
     GTEST_SKIP() << "needs the generated es_ES locale (see CMakeLists.txt)";
   }
-  if (std::setlocale(LC_ALL, "") == nullptr) {
-    GTEST_SKIP() << "the es_ES locale could not be generated (localedef)";
-  }
+  ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr)
+      << "the es_ES locale could not be generated (localedef)";
   NumberFormat numbers = NumberFormat::fromEnvironment(CodePage::windows1252());
   ASSERT_EQ(numbers.decimalSeparator(), ',');
   EXPECT_EQ(numbers.textToDouble("-1,25"), -1.25);

@@ -44,7 +44,7 @@ TEST(StatusWindow, BuiltInTextsAndReplacements) {
 }
 
 TEST(StatusWindow, ShowsAndPaintsOnARealDisplay) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (with-xvfb)";
   StatusWindow window;
   window.setCaption("Calculo de prueba");
   window.show();
@@ -116,7 +116,7 @@ Ink inkOf(Display* display, Window window) {
 // Texts as written, whole: an "@" is a character, not a symbol code, and
 // the built-in label fits its box on one line with the installed fonts.
 TEST(StatusWindow, LabelIsDrawnWholeInsideItsBox) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (with-xvfb)";
   const std::string texts[] = {StatusWindow::kLabel, "Perfil @2 de 5",
                                "@-> flecha @@ final@"};
   int n = 0;
@@ -149,7 +149,7 @@ TEST(StatusWindow, LabelIsDrawnWholeInsideItsBox) {
 // managers without UTF-8 support read, carries the same caption in
 // Latin-1 or, beyond it, in compound text.
 TEST(StatusWindow, CaptionInBothTitleProperties) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display (with-xvfb)";
   const struct {
     const char* caption;
     const char* type;

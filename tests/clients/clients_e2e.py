@@ -5,9 +5,10 @@ Each case is one row: the program, TEMPORAL (and TXT.txt) as the host
 writes them, how the server behaves, and what TEMPORAL, end.txt and the
 server's record of the call must show afterwards. Every run happens in a
 fresh temporary working directory, without a display unless the case's
-class provides one. The harness (server, working directories, running a
-client natively or under Wine) is e2e_support.py; the expected results
-are computed in e2e_expected.py.
+class provides one. The harness (the build's registry of clients, server,
+working directories, running a client natively or under Wine) is
+e2e_support.py; what a result must look like given the server's answer is
+e2e_expected.py.
 
 Run with /usr/bin/python3; extra arguments go to unittest (e.g. a class).
 """
@@ -25,16 +26,15 @@ import time
 import unittest
 import urllib.request
 
-from e2e_expected import (FAULT_HEAD, FAULT_TAIL, default_outputs, plan,
-                          result_lines)
-from e2e_support import (OPERATION_OF, RUN_TIMEOUT, RUNNER, WINDOWS, Run,
+from e2e_expected import FAULT_HEAD, FAULT_TAIL, answer_lines, plan
+from e2e_support import (CLIENTS, OPERATION_OF, RUN_TIMEOUT, RUNNER, WINDOWS, Run,
                          ServerTestCase, closed_port, host_path)
 
 
 # -- the operations' layouts -----------------------------------------------
 
-# (name, program, TEMPORAL lines, in arguments the server must receive)
-# The result must be the server's default outputs for those arguments.
+# (name, operation, TEMPORAL lines, in arguments the server must receive)
+# The result must be what the server answered, in the host's form.
 V8 = ["1", "31", "1", "41", "1", "51", "1", "61"]
 LAYOUT_CASES = [
     ("tls, counts 3 and 2", "tls",
@@ -137,8 +137,40 @@ PLAN_CASES = [
 ]
 
 
+def sent_lines(table, args):
+    """The in arguments as TEMPORAL lines carry them, in call order: a text
+    as itself, a double as its number, a vector as its count and elements."""
+    lines = []
+    for entry in table:
+        if entry["direction"] != "in":
+            continue
+        v = args[entry["role"]]
+        if isinstance(v, list):
+            lines += [len(v), *v]
+        else:
+            lines.append(v)
+    return lines
+
+
+def matches(line, value):
+    if isinstance(value, str):
+        return line == value
+    try:
+        return float(line) == value
+    except ValueError:
+        return False
+
+
 class OperationLayouts(ServerTestCase):
-    def test_inputs_reach_the_server_and_defaults_come_back(self):
+    def check_answer_written(self, run, call, client):
+        """TEMPORAL holds exactly what the server answered, in the host's
+        form."""
+        self.assertIsNotNone(call["outputs"], call)
+        self.assertEqual(run.temporal(),
+                         answer_lines(self.tables, client["operations"],
+                                      call["outputs"]))
+
+    def test_inputs_reach_the_server_and_the_answer_comes_back(self):
         for name, operation, temporal, args in LAYOUT_CASES:
             with self.subTest(name):
                 program = OPERATION_OF[operation]
@@ -148,9 +180,43 @@ class OperationLayouts(ServerTestCase):
                 table = self.tables[operation]
                 ins = [e["role"] for e in table if e["direction"] == "in"]
                 self.assertEqual({r: call["args"][r] for r in ins}, args)
-                self.assertEqual(
-                    run.temporal(),
-                    result_lines(program, default_outputs(table, args)))
+                client = next(c for c in CLIENTS if c["program"] == program)
+                self.check_answer_written(run, call, client)
+
+    def test_every_registered_client_on_its_example_workspaces(self):
+        # Each example's lines reach the server in order (lines the call
+        # does not carry may only be texts, such as remcalc's selector),
+        # and the answer comes back.
+        for client in CLIENTS:
+            self.assertTrue(client["examples"],
+                            "%s has no example workspace" % client["program"])
+            for operation in client["operations"]:
+                self.assertIn(operation, self.tables,
+                              "the calculation server has no %s" % operation)
+            for example in client["examples"]:
+                with self.subTest(example):
+                    with open(os.path.join(example, "TEMPORAL"), "rb") as f:
+                        temporal = f.read()
+                    with open(os.path.join(example, "TXT.txt"), "rb") as f:
+                        txt = f.read()
+                    run = self.run_case(client["program"], temporal, txt=txt)
+                    call = self.server.last_call()
+                    self.assertIn(call["operation"], client["operations"])
+                    lines = temporal.decode("cp1252").split("\r\n")[:-1]
+                    wanted = sent_lines(self.tables[call["operation"]],
+                                        call["args"])
+                    unsent = []
+                    for line in lines:
+                        if wanted and matches(line, wanted[0]):
+                            wanted.pop(0)
+                        else:
+                            unsent.append(line)
+                    self.assertEqual(wanted, [], "values not sent")
+                    for line in unsent:
+                        self.assertIsNone(
+                            re.fullmatch(r"\s*[-+]?[0-9.,eE]+\s*", line),
+                            "value line %r not sent" % line)
+                    self.check_answer_written(run, call, client)
 
     def test_explicit_outputs(self):
         for name, program, temporal, expected in PLAN_CASES:
@@ -254,8 +320,8 @@ class Outcomes(ServerTestCase):
                   "inVector2": [3]}),
                 ("remcalc", "ISO_KRIGEADO", krigeado_in, krigeado_args)]
         for program, operation, temporal, args in runs:
-            expected = result_lines(
-                program, default_outputs(self.tables[operation], args))
+            operations = next(c["operations"] for c in CLIENTS
+                              if c["program"] == program)
             for style, mode in (("rpc-encoded", "normal"),
                                 ("rpc-literal", "normal"),
                                 ("doc-literal", "normal"),
@@ -263,7 +329,12 @@ class Outcomes(ServerTestCase):
                 with self.subTest(operation + " " + style + " " + mode):
                     run = self.run_case(program, temporal, style=style,
                                         mode=mode)
-                    self.assertEqual(run.temporal(), expected)
+                    call = self.server.last_call()
+                    self.assertEqual(call["operation"], operation)
+                    self.assertEqual({r: call["args"][r] for r in args}, args)
+                    self.assertEqual(
+                        run.temporal(),
+                        answer_lines(self.tables, operations, call["outputs"]))
 
     def test_quoted_location_of_a_saved_description(self):
         # A path with a blank, quoted, arriving as two arguments joined by
@@ -407,12 +478,13 @@ class CommaLocale(ServerTestCase):
         cls.locales = tempfile.mkdtemp(prefix="remcalc-locales-")
         made = subprocess.run(["localedef", "-i", "es_ES", "-f", "UTF-8",
                                os.path.join(cls.locales, "es_ES.UTF-8")],
-                              stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
+                              stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT)
         if made.returncode != 0:
             shutil.rmtree(cls.locales, ignore_errors=True)
             cls.server.stop()
-            raise unittest.SkipTest("localedef cannot generate es_ES.UTF-8")
+            raise AssertionError("localedef cannot generate es_ES.UTF-8: %s"
+                                 % made.stdout.decode(errors="replace"))
         cls.env = {"LOCPATH": cls.locales, "LC_ALL": "es_ES.UTF-8"}
 
     @classmethod
@@ -690,7 +762,8 @@ class Window(ServerTestCase):
     @classmethod
     def setUpClass(cls):
         if not os.environ.get("DISPLAY"):
-            raise unittest.SkipTest("needs a display (run under with-xvfb)")
+            raise AssertionError("no display: the window group runs under "
+                                 "tests/support/with-xvfb")
         super().setUpClass()
 
     def test_window_shows_during_the_call(self):

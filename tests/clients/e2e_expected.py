@@ -1,10 +1,10 @@
-"""What the client programs must write back, computed the way the host
-reads it: number forms, the calculation server's default outputs for given
-inputs, each program's result layout, and fault reports."""
+"""What the client programs must write back, read the way the host reads
+it: the number forms (an independent model of the client's own), the
+server's answer in the host's form, and fault reports. The values come
+from the server's record of what it answered, never recomputed here."""
 
 import json
 import math
-import re
 
 
 FAULT_TAIL = (r" faultcode=(SOAP-ENV:)?Server"
@@ -45,70 +45,61 @@ def print_form(x, sep="."):
     return ("-" if x < 0 else " ") + text_form(abs(x), sep) + " "
 
 
-# -- the server's default outputs, recomputed from the inputs --------------
+# -- the results as the host reads them ------------------------------------
 
-def default_outputs(table, args):
-    """What mode normal answers for in arguments `args` (role -> value)."""
-    flat = []
-    for entry in table:
-        if entry["direction"] != "in":
-            continue
-        v = args[entry["role"]]
-        if isinstance(v, str):
-            flat.append(len(v))
-        elif isinstance(v, list):
-            flat.append(len(v))
-            flat.extend(v)
-        else:
-            flat.append(v)
-    n = len(flat)
-    total = 0.0
-    for j, v in enumerate(flat):
-        total += (j + 1) * v
-    outs = {}
-    for entry in table:
-        role = entry["role"]
-        if entry["direction"] != "out":
-            continue
-        m = re.match(r"out(Value|Rows|Cols|Grid)(\d+)$", role)
-        kind, g = m.group(1), int(m.group(2))
-        if kind == "Value":
-            outs[role] = total + g
-        elif kind == "Rows":
-            outs[role] = g
-        elif kind == "Cols":
-            outs[role] = n
-        else:
-            outs[role] = [flat[i % n] + 100 * g + i // n for i in range(g * n)]
-    return outs
+def out_roles(tables, operations):
+    """The out values a client of `operations` writes, in call order: those
+    of all its operations (one it was not answered is 0, or an empty
+    vector), so a client that makes one of several calls writes the blocks
+    of the others unfilled."""
+    roles = []
+    for op in operations:
+        for entry in tables[op]:
+            if entry["direction"] == "out" and entry not in roles:
+                roles.append(entry)
+    return roles
 
 
-def result_lines(program, outs, sep=".", iso_grids=None):
-    """The result layout of `program` for outputs `outs` (role -> value);
-    counts of ISO grids are integers."""
+def answer_lines(tables, operations, outputs, sep="."):
+    """TEMPORAL after a reply of the server's with out values `outputs`
+    (role -> value, as /last-call records them): each outValue<k> a number
+    line; each outRows<g>, outCols<g>, outGrid<g> a grid block; any other
+    vector a vector block (its element count, then the elements). A grid's
+    element count is its exact product: the cases that reach here have
+    integral counts, and the programs' own rounding rules are checked by
+    explicit cases."""
     lines = []
-    if program == "remcalc-MLCV":
-        return [text_form(float(outs.get("outValue%d" % k, 0)), sep)
-                for k in range(1, 8)]
-    if program == "remcalc-VOLUMENES":
-        lines.append(text_form(float(outs.get("outValue1", 0)), sep))
-    grids = {"remcalc-TLS": 2, "remcalc-VOLUMENES": 5, "remcalc": 8,
-             "remcalc-PERFILES": 4, "remcalc-GOTA": 2}[program]
-    for g in range(1, grids + 1):
-        rows = outs.get("outRows%d" % g, 0)
-        cols = outs.get("outCols%d" % g, 0)
-        if program == "remcalc":
-            rows, cols = int(rows), int(cols)
-            count = rows * cols
-        else:
-            rows, cols = float(rows), float(cols)
+    for entry in out_roles(tables, operations):
+        role, kind = entry["role"], entry["kind"]
+        value = outputs.get(role)
+        if role.startswith(("outCols", "outGrid")):
+            continue
+        if role.startswith("outRows"):
+            g = role[len("outRows"):]
+            rows = number(value)
+            cols = number(outputs.get("outCols" + g))
+            grid = [number(e) for e in outputs.get("outGrid" + g) or []]
             product = rows * cols
-            count = (math.floor(product) if program == "remcalc-VOLUMENES"
-                     else round(product))  # Python rounds half to even
-        lines += [text_form(rows, sep), text_form(cols, sep)]
-        lines += [print_form(e, sep)
-                  for e in outs.get("outGrid%d" % g, [])[:max(count, 0)]]
+            assert product == int(product), ("non-integral grid count", role)
+            lines += [text_form(int(rows) if kind == "int" else rows, sep),
+                      text_form(int(cols) if kind == "int" else cols, sep)]
+            lines += [print_form(e, sep) for e in grid[:max(int(product), 0)]]
+        elif kind == "vector":
+            elements = [number(e) for e in value or []]
+            lines.append(text_form(len(elements), sep))
+            lines += [print_form(e, sep) for e in elements]
+        else:
+            lines.append(text_form(number(value), sep))
     return lines
+
+
+def number(v):
+    """A double as /last-call records it (the special values as texts)."""
+    if v is None:
+        return 0.0
+    if isinstance(v, str):
+        return {"INF": math.inf, "-INF": -math.inf, "NaN": math.nan}[v]
+    return float(v)
 
 
 def plan(**outputs):

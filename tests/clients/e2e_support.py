@@ -3,12 +3,17 @@ calculation server on loopback, a fresh working directory per run with
 TEMPORAL (and TXT.txt, end.txt) as the host writes them, running a client
 natively or under Wine, and reading TEMPORAL back.
 
-The programs are named by REMCALC_PROGRAMS ("name=path,name=path,...").
-For Windows builds REMCALC_RUNNER names the program that starts them (the
-Wine runner) and REMCALC_WINDOWS is set: paths handed to a client are then
-Windows paths (Z: is the root of the file system under Wine).
+The clients are those of the build's registry, REMCALC_CATALOG (the
+clients.json that clients/common/ClientProgram.cmake writes: program,
+folder, operations, built program, example workspaces). A registered
+program that is not built fails every case that needs the programs; it is
+never passed over. For Windows builds REMCALC_RUNNER names the program
+that starts them (the Wine runner) and REMCALC_WINDOWS is set: paths
+handed to a client are then Windows paths (Z: is the root of the file
+system under Wine).
 """
 
+import json
 import os
 import shutil
 import socket
@@ -22,16 +27,29 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "server"))
 from calcserver import CalcServer  # noqa: E402
 
-PROGRAMS = dict(item.split("=", 1)
-                for item in os.environ.get("REMCALC_PROGRAMS", "").split(",")
-                if item)
-OPERATION_OF = {"tls": "remcalc-TLS", "VOLUMENES": "remcalc-VOLUMENES",
-                "ISO": "remcalc", "ISO_KRIGEADO": "remcalc",
-                "PERFILES": "remcalc-PERFILES", "GOTA": "remcalc-GOTA",
-                "MLCV": "remcalc-MLCV"}
+
+def load_catalog():
+    path = os.environ.get("REMCALC_CATALOG")
+    if not path:
+        raise RuntimeError("REMCALC_CATALOG is not set: run through CTest, "
+                           "or point it at BUILD/clients/clients.json")
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)["clients"]
+
+
+CLIENTS = load_catalog()
+PROGRAMS = {c["program"]: c["path"] for c in CLIENTS}
+OPERATION_OF = {op: c["program"] for c in CLIENTS for op in c["operations"]}
 RUN_TIMEOUT = 60  # seconds; a client that takes longer is hung
 RUNNER = os.environ.get("REMCALC_RUNNER", "").split()
 WINDOWS = bool(os.environ.get("REMCALC_WINDOWS"))
+
+
+def missing_programs():
+    """Registered programs that the build did not make, with why."""
+    return ["%s (%s)" % (c["program"], c["path"] or "not built")
+            for c in CLIENTS
+            if not c["path"] or not os.path.isfile(c["path"])]
 
 
 def host_path(path):
@@ -142,9 +160,10 @@ def closed_port():
 class ServerTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        missing = [p for p in OPERATION_OF.values() if p not in PROGRAMS]
+        missing = missing_programs()
         if missing:
-            raise unittest.SkipTest("programs not given: %s" % missing)
+            raise AssertionError("registered programs missing from the "
+                                 "build: %s" % ", ".join(missing))
         cls.server = CalcServer().start()
         cls.tables = cls.server.operations()
 

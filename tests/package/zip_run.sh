@@ -11,9 +11,10 @@
 #   - the test runtime, outside the package, loads each module from it by
 #     path and runs the module's tests against it;
 #   - sweeptri-points.exe triangulates the example survey points;
-#   - remcalc-MLCV.exe answers the example MLCV job through the calculation
-#     server on loopback, and reports a missing server in TEMPORAL; both
-#     runs end with end.txt.
+#   - every registered client (REMCALC_CATALOG, the build's clients.json)
+#     answers its first example job through the calculation server on
+#     loopback, and the first one reports a missing server in TEMPORAL;
+#     every run ends with end.txt.
 # Programs are started by their Windows paths inside the prefix, with no
 # build tree on any search path. Run on a private X server (with-xvfb): the
 # clients show their window.
@@ -143,40 +144,56 @@ if has sweeptri-points.exe; then
   echo "sweeptri-points.exe: $(wc -l <"$rows") triangles of $n points"
 fi
 
-if has remcalc-MLCV.exe; then
-  free_port() {
-    /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-  }
-  port=$(free_port)
-  # In a process group of its own, so that its PHP workers stop with it.
-  setsid bash "$src/tests/server/run-server.sh" "$port" >"$work/server.log" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 100); do
-    /usr/bin/python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/wsdl/rpc-encoded/normal', timeout=1)" 2>/dev/null && break
-    sleep 0.1
-  done
+[ -n "${REMCALC_CATALOG:-}" ] || fail "REMCALC_CATALOG is not set"
+# fileName and first example workspace of each registered client.
+mapfile -t clients < <(/usr/bin/python3 -c '
+import json, sys
+for c in json.load(open(sys.argv[1]))["clients"]:
+    print(c["fileName"] + "\t" + (c["examples"] or [""])[0])
+' "$REMCALC_CATALOG")
+[ ${#clients[@]} -gt 0 ] || fail "no client in $REMCALC_CATALOG"
+free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+port=$(free_port)
+# In a process group of its own, so that its PHP workers stop with it.
+setsid bash "$src/tests/server/run-server.sh" "$port" >"$work/server.log" 2>&1 &
+server_pid=$!
+up=
+for _ in $(seq 100); do
+  /usr/bin/python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/wsdl/rpc-encoded/normal', timeout=1)" 2>/dev/null && { up=1; break; }
+  sleep 0.1
+done
+[ -n "$up" ] || fail "the calculation server did not start: $(cat "$work/server.log")"
 
-  # A workspace with the example job, as the host leaves it.
-  job() {
-    local ws=$WINEPREFIX/drive_c/work/$1
-    mkdir -p "$ws"
-    cp "$src/examples/clients/mlcv/TXT.txt" "$src/examples/clients/mlcv/TEMPORAL" "$ws/"
-    echo "$ws"
-  }
-  ws=$(job served)
-  (cd "$ws" && run "$winroot\\remcalc-MLCV.exe" "http://127.0.0.1:$port/wsdl/rpc-encoded/normal") || true
-  [ -f "$ws/end.txt" ] || fail "served run: no end.txt"
-  head -c 16 "$ws/TEMPORAL" | grep -q '^error' && fail "served run: $(head -1 "$ws/TEMPORAL")"
-  cmp -s "$ws/TEMPORAL" "$src/examples/clients/mlcv/TEMPORAL" && fail "served run: TEMPORAL unchanged"
-  echo "remcalc-MLCV.exe (server): $(tr -d '\r' <"$ws/TEMPORAL" | head -3 | tr '\n' ' ')"
+# A workspace with an example job, as the host leaves it.
+job() {
+  local ws=$WINEPREFIX/drive_c/work/$1
+  mkdir -p "$ws"
+  cp "$2/TXT.txt" "$2/TEMPORAL" "$ws/"
+  echo "$ws"
+}
+for entry in "${clients[@]}"; do
+  exe=${entry%%$'\t'*}
+  example=${entry#*$'\t'}
+  has "$exe" || fail "$exe is not in the package"
+  [ -n "$example" ] || fail "$exe has no example workspace"
+  ws=$(job "served-$exe" "$example")
+  (cd "$ws" && run "$winroot\\$exe" "http://127.0.0.1:$port/wsdl/rpc-encoded/normal") || true
+  [ -f "$ws/end.txt" ] || fail "$exe served run: no end.txt"
+  head -c 16 "$ws/TEMPORAL" | grep -q '^error' && fail "$exe served run: $(head -1 "$ws/TEMPORAL")"
+  cmp -s "$ws/TEMPORAL" "$example/TEMPORAL" && fail "$exe served run: TEMPORAL unchanged"
+  echo "$exe (server): $(tr -d '\r' <"$ws/TEMPORAL" | head -3 | tr '\n' ' ')"
+done
 
-  closed=$(free_port)
-  ws=$(job unreachable)
-  (cd "$ws" && run "$winroot\\remcalc-MLCV.exe" "http://127.0.0.1:$closed/wsdl/rpc-encoded/normal") || true
-  [ -f "$ws/end.txt" ] || fail "unreachable run: no end.txt"
-  [ "$(grep -c '' "$ws/TEMPORAL")" -eq 1 ] || fail "unreachable run: TEMPORAL is not one line"
-  tr -d '\r\n' <"$ws/TEMPORAL" | grep -q '^error interno .* faultcode= faultstring= faultactor= detail=$' \
-    || fail "unreachable run: $(cat "$ws/TEMPORAL")"
-  echo "remcalc-MLCV.exe (no server): $(tr -d '\r' <"$ws/TEMPORAL")"
-fi
+entry=${clients[0]}
+exe=${entry%%$'\t'*}
+closed=$(free_port)
+ws=$(job "unreachable-$exe" "${entry#*$'\t'}")
+(cd "$ws" && run "$winroot\\$exe" "http://127.0.0.1:$closed/wsdl/rpc-encoded/normal") || true
+[ -f "$ws/end.txt" ] || fail "unreachable run: no end.txt"
+[ "$(grep -c '' "$ws/TEMPORAL")" -eq 1 ] || fail "unreachable run: TEMPORAL is not one line"
+tr -d '\r\n' <"$ws/TEMPORAL" | grep -q '^error interno .* faultcode= faultstring= faultactor= detail=$' \
+  || fail "unreachable run: $(cat "$ws/TEMPORAL")"
+echo "$exe (no server): $(tr -d '\r' <"$ws/TEMPORAL")"
 echo "package: all checks passed"
