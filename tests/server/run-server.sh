@@ -27,8 +27,15 @@ OROVELA_CALCSERVER_STATE=$(mktemp -d)
 export OROVELA_CALCSERVER_STATE
 setsid "${php[@]}" &
 php_pid=$!
+# Stops the whole group and returns once none of it is left (PHP's workers
+# take a moment to go), so that nothing outlives this script.
 stop() {
   kill -- "-$php_pid" 2>/dev/null || true
+  for _ in $(seq 100); do
+    kill -0 -- "-$php_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -KILL -- "-$php_pid" 2>/dev/null || true
   wait "$php_pid" 2>/dev/null || true
   rm -rf "$OROVELA_CALCSERVER_STATE"
 }
