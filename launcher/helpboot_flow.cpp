@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <string>
 
 #include "badgewin.h"
+#include "flow_host.h"
 #include "questdlg_brenta.h"
 
 namespace helpboot {
@@ -21,6 +23,10 @@ const char* const kQuestion =
     "la red para acceder a la ayuda en l\xc3\xadnea.";
 const char* const kTitle = "Ayuda en l\xc3\xadnea";
 
+// What each line of TEMPORAL holds, for the message when it is missing.
+const char* const kLineNames[] = {"the CD-ROM location", "the installation directory",
+                                  "the address of the help on the Internet"};
+
 // The names of the program's working values. Loading a settings file takes
 // exactly the variables of these names and replaces those values.
 const std::vector<std::string> kWorkingNames{
@@ -32,6 +38,8 @@ const std::vector<std::string> kWorkingNames{
 // about it names the file the user has to look at.
 class Workspace {
  public:
+  explicit Workspace(FlowHost& host) : host_(host) {}
+
   void set(const std::string& name, Value v) {
     values_[name] = std::move(v);
     origin_.erase(name);
@@ -61,13 +69,14 @@ class Workspace {
     return v.text();
   }
   void load(const std::string& file) {
-    for (auto& [name, value] : rt::load(file, kWorkingNames)) {
+    for (auto& [name, value] : host_.load(file, kWorkingNames)) {
       set(name, std::move(value));
       origin_[name] = file + ".mat";
     }
   }
 
  private:
+  FlowHost& host_;
   std::map<std::string, Value> values_;
   std::map<std::string, std::string> origin_;
 };
@@ -110,39 +119,34 @@ Value trimTrailing(const Value& value) {
   return Value(std::string(s.begin(), last.base()));
 }
 
-std::vector<Value> helpboot(int, const std::vector<Value>&) {
-  Workspace ws;
+void runFlow(FlowHost& host) {
+  Workspace ws(host);
 
-  // A hidden window off the screen named "name", for the application icon.
-  const double f = rt::figure({
-      {"numbertitle", Value("off")},
-      {"name", Value("name")},
-      {"units", Value("pixels")},
-      {"visible", Value("off")},
-  });
-  rt::set(f, "position", Value::row({-200, -200, 100, 100}));
+  const double f = host.createIconWindow();
   ws.set("f", Value(f));
-  rt::callFunction("badgewin", 0, {Value("name")});
 
-  const double fid = rt::fopen("TEMPORAL");
-  ws.set("fid", Value(fid));
-  ws.set("cdrom", rt::fgetl(fid));
-  ws.set("disco", rt::fgetl(fid));
-  ws.set("internet", rt::fgetl(fid));
-  rt::fclose(fid);
+  const std::vector<Value> lines = host.readTemporal();
+  ws.set("cdrom", lines.at(0));
+  ws.set("disco", lines.at(1));
+  ws.set("internet", lines.at(2));
+  // Every later step needs the three lines; a TEMPORAL that lacks one ends
+  // the run here, before the user is asked anything.
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!lines[i].isText())
+      rt::error("TEMPORAL must hold three lines: line " + std::to_string(i + 1) + " (" +
+                kLineNames[i] + ") is missing.");
+  }
 
-  const std::vector<Value> answer = rt::callFunction(
-      kQuestdlgName, 1,
-      {Value(kQuestion), Value(kTitle), Value("Disco"), Value("CD-ROM"),
-       Value("Internet"), Value("Disco")});
-  ws.set("ButtonName", answer.empty() ? Value("") : answer[0]);
+  ws.set("ButtonName",
+         host.ask({Value(kQuestion), Value(kTitle), Value("Disco"), Value("CD-ROM"),
+                   Value("Internet"), Value("Disco")}));
 
-  rt::deleteObject(f);
+  host.deleteWindow(f);
 
   for (const char* name : {"cdrom", "disco", "internet"})
     ws.set(name, trimTrailing(ws.get(name)));
 
-  ws.set("pepe", Value(rt::pwd()));
+  ws.set("pepe", Value(host.pwd()));
 
   const Value& buttonName = ws.get("ButtonName");
   const std::string choice = buttonName.isText() ? buttonName.text() : std::string();
@@ -151,10 +155,10 @@ std::vector<Value> helpboot(int, const std::vector<Value>&) {
     path.erase(std::remove(path.begin(), path.end(), '"'), path.end());
     ws.set("jelppath", Value(path));
     // Three levels up from lib\bin\win32 is the installation directory.
-    for (int i = 0; i < 3; ++i) rt::cd("..");
+    for (int i = 0; i < 3; ++i) host.cd("..");
     // The installer runs as a program, never through a command interpreter,
     // so TEMPORAL can choose which installer runs but not add commands.
-    rt::runProgram(ws.text("cdrom", "CD-ROM location") + "ES\\ayuda.exe");
+    host.runInstaller(ws.text("cdrom", "CD-ROM location") + "ES\\ayuda.exe");
   } else if (choice == "CD-ROM") {
     ws.set("jelppath", ws.get("cdrom"));
   } else if (choice == "Internet") {
@@ -163,26 +167,28 @@ std::vector<Value> helpboot(int, const std::vector<Value>&) {
   // Any other answer (the window was closed) leaves the help location unset:
   // the settings below then fail on it and the host's files stay as they were.
 
-  rt::cd(ws.text("pepe", "working directory"));
+  host.cd(ws.text("pepe", "working directory"));
 
   ws.load("ES");
   setSettings(ws, Value(ws.text("jelppath", "help location")));
-  rt::save("ES", {{"TEXTOS", ws.get("TEXTOS")}}, "w");
+  host.save("ES", {{"TEXTOS", ws.get("TEXTOS")}});
 
   ws.load("EN");
   setSettings(ws, Value("\"" + ws.text("jelppath", "help location") + "\""));
-  rt::save("EN", {{"TEXTOS", ws.get("TEXTOS")}}, "w");
+  host.save("EN", {{"TEXTOS", ws.get("TEXTOS")}});
 
   const std::string& disco = ws.text("disco", "installation directory");
   const auto end = static_cast<std::ptrdiff_t>(disco.size());
   const std::string script = columns(disco, 2, end - 1) + "\\orovela.bat";
-  const double out = rt::fopen(script, "w+t");
-  ws.set("f", Value(out));
-  rt::fprintf(out, R"(@echo off\n)");
-  rt::fprintf(out, R"(%s\n)", {Value(columns(disco, 2, 3))});
-  rt::fprintf(out, R"(cd %s\\lib\\bin\\win32"\n)", {Value(columns(disco, 1, end - 1))});
-  rt::fprintf(out, R"(..\\..\\..\\orovela.exe\n)");
-  rt::fclose(out);
+  host.writeTextFile(script,
+                     {{R"(@echo off\n)", {}},
+                      {R"(%s\n)", {Value(columns(disco, 2, 3))}},
+                      {R"(cd %s\\lib\\bin\\win32"\n)", {Value(columns(disco, 1, end - 1))}},
+                      {R"(..\\..\\..\\orovela.exe\n)", {}}});
+}
+
+std::vector<Value> helpboot(int, const std::vector<Value>&) {
+  runFlow(runtimeFlowHost());
   return {};
 }
 

@@ -9,17 +9,22 @@
 // start-up script orovela.bat.
 //
 // Errors end the run through rt::RuntimeError (see runtime.h); the files
-// already written stay written.
+// already written stay written. A TEMPORAL with fewer than three lines ends
+// the run before the question is asked.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "flow_host.h"
 #include "runtime.h"
 
 namespace helpboot {
 
-// The entry function: no inputs, no outputs.
+// The one pass, on `host`.
+void runFlow(FlowHost& host);
+
+// The entry function: no inputs, no outputs; runFlow on runtimeFlowHost().
 std::vector<rt::Value> helpboot(int nout, const std::vector<rt::Value>& in);
 
 // The functions the program makes callable by name: helpboot (0 inputs, 0

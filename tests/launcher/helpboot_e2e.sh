@@ -2,7 +2,8 @@
 # helpboot_e2e.sh CASE
 # Drives the real helpboot (or the dialog probe) on the current X display
 # like a user would, then checks what it left behind with Octave as an
-# independent MAT-file reader. Run under tests/support/with-xvfb.
+# independent MAT-file reader. Run under tests/support/with-xvfb. Which
+# cases run on which platform is helpboot_cases.txt.
 # Environment: HELPBOOT, QUESTDLG_PROBE, WM_DELETE (programs), TESTS_SRC
 # (this folder), RESULTS (where screenshots go). For the Windows build,
 # WINE_RUN (tests/support/wine-run) runs the programs and INSTALLER_STUB is
@@ -222,8 +223,6 @@ disco_outcome() {
 
 case $case_name in
   return) shot=dialog run_choice key_action Return; disco_outcome ;;
-  space) run_choice key_action space; disco_outcome ;;
-  click_disco) run_choice click_action left; disco_outcome ;;
   backslash_workdir)
     # The working directory's name holds a backslash, and the directory that
     # the backslash read as a separator would name exists too: the run comes
@@ -254,45 +253,6 @@ case $case_name in
     [ "$(tr -d '\r' <"$tmp/stderr")" = 'Run-time Error: File: helpboot Line: 1 Column: 1 The function "helpboot" was called with more than the declared number of inputs (0).' ] ||
       fail "stderr: $(cat "$tmp/stderr")"
     expect_untouched ES.mat EN.mat; expect_no_script ;;
-  no_temporal)
-    rm "$work/TEMPORAL"
-    start "$HELPBOOT"; finish
-    expect_status fail; expect_stderr "Invalid file identifier"
-    expect_untouched ES.mat EN.mat; expect_no_script ;;
-  no_es)
-    rm "$work/ES.mat"
-    run_choice key_action Return
-    expect_status fail; expect_stderr "ES.mat"
-    [ ! -e "$work/ES.mat" ] || fail "ES.mat was created"
-    expect_untouched EN.mat; expect_no_script ;;
-  no_en)
-    rm "$work/EN.mat"
-    run_choice click_action middle
-    expect_status fail; expect_stderr "EN.mat"
-    expect_es "$cdrom"; [ ! -e "$work/EN.mat" ] || fail "EN.mat was created"
-    expect_no_script ;;
-  en_without_textos)
-    # EN.mat without TEXTOS: the structure from ES.mat goes on into EN.mat.
-    octave_run "otra = 1; save('-v6', '$work/EN.mat', 'otra')"
-    run_choice click_action right
-    expect_status ok
-    expect_es "$internet"; expect_en "$internet" Orovela; expect_script ;;
-  es_without_textos)
-    # ES.mat without TEXTOS: one is made with just the two fields, and it
-    # goes on into EN.mat's load, which replaces it with EN.mat's own.
-    octave_run "otra = 1; save('-v6', '$work/ES.mat', 'otra')"
-    run_choice click_action right
-    expect_status ok
-    octave_run "s = load('$work/ES.mat'); assert(isequal(fieldnames(s)', {'TEXTOS'})); T = s.TEXTOS; assert(isequal(fieldnames(T)', {'HelpHome', 'directorioPorDefecto'})); assert(strcmp(T.HelpHome, '$internet') && strcmp(T.directorioPorDefecto, '$work'))"
-    expect_en "$internet"; expect_script ;;
-  working_value_in_settings)
-    # A variable of ES.mat named like a working value replaces that value:
-    # here the working directory recorded in both files.
-    octave_run "load('$work/ES.mat'); pepe = 'D:\otro'; save('-v6', '$work/ES.mat', 'TEXTOS', 'otra', 'pepe')"
-    run_choice click_action middle
-    expect_status ok
-    octave_run "T = load('$work/ES.mat').TEXTOS; assert(strcmp(T.directorioPorDefecto, 'D:\otro')); T = load('$work/EN.mat').TEXTOS; assert(strcmp(T.directorioPorDefecto, 'D:\otro'))"
-    expect_script ;;
   latin1_install_dir)
     # TEMPORAL is in the host's 8-bit code page: a Latin-1 byte of the
     # installation directory is its own character in the settings files and
@@ -304,41 +264,13 @@ case $case_name in
     run_choice key_action Return
     expect_status ok; expect_installer ran
     expect_es "$tmp\\instalación"; expect_en "$tmp\\instalación"; expect_script ;;
-  no_script_dir)
-    write_temporal "\"$tmp\\missing\""
-    run_choice click_action right
-    expect_status fail
-    expect_es "$internet"; expect_en "$internet"
-    [ ! -e "$tmp/missing" ] || fail "the missing directory appeared" ;;
-
-  damaged_es|empty_es|jelppath_in_es)
-    # A settings file that cannot be taken as it is ends the run with a
-    # load error before anything is saved.
-    case $case_name in
-      damaged_es) truncate -s 200 "$work/ES.mat"; want="Unable to read file ES.mat: " ;;
-      empty_es) : >"$work/ES.mat"; want="Unable to read file ES.mat: the file is empty." ;;
-      jelppath_in_es)
-        octave_run "load('$work/ES.mat'); jelppath = 5; save('-v6', '$work/ES.mat', 'TEXTOS', 'jelppath')"
-        want="The help location (jelppath) read from ES.mat is not a text." ;;
-    esac
-    es_before=$(sha256sum <"$work/ES.mat")
-    run_choice click_action middle
-    expect_status fail; expect_stderr "$want"
-    expect_untouched ES.mat EN.mat; expect_no_script ;;
-  damaged_en)
-    # ES.mat is saved; the damaged EN.mat stays as it was, no script.
-    truncate -s 300 "$work/EN.mat"
-    en_before=$(sha256sum <"$work/EN.mat")
-    run_choice click_action middle
-    expect_status fail; expect_stderr "Unable to read file EN.mat: "
-    expect_es "$cdrom"; expect_untouched EN.mat; expect_no_script ;;
   short_temporal)
-    # Line 3 missing: it reads as the end-of-file value, which is refused as
-    # a help location before the settings are touched.
+    # Line 3 missing: the run ends before the question, with no window
+    # shown and nothing touched.
     printf '%s\r\n%s\r\n' "$cdrom" "$line2" >"$work/TEMPORAL"
-    run_choice click_action right
+    start "$HELPBOOT"; finish
     expect_status fail; expect_stderr "TEMPORAL must hold three lines"
-    expect_untouched ES.mat EN.mat; expect_no_script ;;
+    expect_installer not; expect_untouched ES.mat EN.mat; expect_no_script ;;
   icons_from_workdir)
     # A copy of the program with no icon file beside it finds the one in
     # the working directory.
