@@ -60,7 +60,9 @@ for job in "${jobs[@]}"; do
   (cd "$work" && env -u DISPLAY "$binary" "$wsdl")
   lines=$(wc -l <"$work/TEMPORAL")
   echo "-- TEMPORAL after ($lines lines; end.txt $( [ -f "$work/end.txt" ] && echo present || echo MISSING )):"
-  tr -d '\r' <"$work/TEMPORAL" | head -n 24 | sed 's/^/   /'
+  # sed reads to the end: a head closing the pipe early would fail the job
+  # under pipefail.
+  tr -d '\r' <"$work/TEMPORAL" | sed -n '1,24s/^/   /p'
   [ "$lines" -le 24 ] || echo "   ... (the rest is in $work/TEMPORAL)"
   echo
 done
