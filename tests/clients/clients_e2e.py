@@ -161,7 +161,7 @@ def matches(line, value):
         return False
 
 
-class OperationLayouts(ServerTestCase):
+class AnswerCheck:
     def check_answer_written(self, run, call, client):
         """TEMPORAL holds exactly what the server answered, in the host's
         form."""
@@ -170,6 +170,8 @@ class OperationLayouts(ServerTestCase):
                          answer_lines(self.tables, client["operations"],
                                       call["outputs"]))
 
+
+class OperationLayouts(AnswerCheck, ServerTestCase):
     def test_inputs_reach_the_server_and_the_answer_comes_back(self):
         for name, operation, temporal, args in LAYOUT_CASES:
             with self.subTest(name):
@@ -183,6 +185,33 @@ class OperationLayouts(ServerTestCase):
                 client = next(c for c in CLIENTS if c["program"] == program)
                 self.check_answer_written(run, call, client)
 
+    def test_explicit_outputs(self):
+        for name, program, temporal, expected in PLAN_CASES:
+            with self.subTest(name):
+                self.assertEqual(self.run_case(program, temporal).temporal(),
+                                 expected)
+
+    def test_selector(self):
+        for selector, operation in (("KRIGEADO", "ISO_KRIGEADO"),
+                                    ("krigeado", "ISO"),
+                                    ("KRIGEADO ", "ISO"), ("", "ISO")):
+            with self.subTest(repr(selector)):
+                self.run_case("remcalc", ["h", "x", selector] + ["0"] * 4
+                              + ["1"] + ["0"] * 4 + ["7"] * 7)
+                call = self.server.last_call()
+                self.assertEqual(call["operation"], operation)
+                if operation == "ISO":
+                    self.assertEqual(call["args"]["selector"], selector)
+                    self.assertEqual(call["args"]["inValue1"], 1)
+                else:
+                    self.assertEqual(
+                        [call["args"]["inValue%d" % k] for k in range(2, 9)],
+                        [7] * 7)
+
+
+# -- every client of the build's registry ------------------------------------
+
+class RegisteredClients(AnswerCheck, ServerTestCase):
     def test_every_registered_client_on_its_example_workspaces(self):
         # Each example's lines reach the server in order (lines the call
         # does not carry may only be texts, such as remcalc's selector),
@@ -217,29 +246,6 @@ class OperationLayouts(ServerTestCase):
                             re.fullmatch(r"\s*[-+]?[0-9.,eE]+\s*", line),
                             "value line %r not sent" % line)
                     self.check_answer_written(run, call, client)
-
-    def test_explicit_outputs(self):
-        for name, program, temporal, expected in PLAN_CASES:
-            with self.subTest(name):
-                self.assertEqual(self.run_case(program, temporal).temporal(),
-                                 expected)
-
-    def test_selector(self):
-        for selector, operation in (("KRIGEADO", "ISO_KRIGEADO"),
-                                    ("krigeado", "ISO"),
-                                    ("KRIGEADO ", "ISO"), ("", "ISO")):
-            with self.subTest(repr(selector)):
-                self.run_case("remcalc", ["h", "x", selector] + ["0"] * 4
-                              + ["1"] + ["0"] * 4 + ["7"] * 7)
-                call = self.server.last_call()
-                self.assertEqual(call["operation"], operation)
-                if operation == "ISO":
-                    self.assertEqual(call["args"]["selector"], selector)
-                    self.assertEqual(call["args"]["inValue1"], 1)
-                else:
-                    self.assertEqual(
-                        [call["args"]["inValue%d" % k] for k in range(2, 9)],
-                        [7] * 7)
 
 
 # -- the four outcomes, service descriptions, locations --------------------
