@@ -8,9 +8,15 @@
 //   at position i + j * M of its data.
 // - Memory from mxCalloc lives until the current call ends; the host
 //   releases whatever the module did not free, also after an error report.
-// - mexErrMsgTxt never returns: it abandons the call by throwing a C++
-//   exception, so destructors on the way out run. Code on that path must not
-//   be noexcept and must not swallow exceptions with catch (...).
+//   When the call cannot have the memory, mxCalloc and mxCreateDoubleMatrix
+//   throw std::bad_alloc (the embedded host; in a Windows module file, the
+//   host runtime's null turned into one); they never give null.
+// - mexErrMsgTxt never returns. The embedded host abandons the call by
+//   throwing a C++ exception; the host runtime of the Windows modules leaves
+//   by longjmp, and no destructor runs. So modules raise their errors with
+//   module/module_error.h and report them from the entry once every scope
+//   is left. Code on that path must not be noexcept and must not swallow
+//   exceptions with catch (...).
 // - mexWarnMsgTxt records a warning and returns.
 #ifndef OROVELA_EXTENSIONS_HOST_MEX_H_
 #define OROVELA_EXTENSIONS_HOST_MEX_H_
