@@ -227,6 +227,7 @@ std::int64_t repairRows(const PointsView& points, std::int32_t* order, bool suit
   Mesh mesh;
   mesh.x = points.x;
   mesh.y = points.y;
+  mesh.suited = suited;
   mesh.rows = rows;
   mesh.stride = capacity;
   mesh.changed = allocate<std::uint8_t>(capacity);

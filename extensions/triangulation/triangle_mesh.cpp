@@ -12,7 +12,8 @@
 namespace sweeptri {
 
 int orientPoints(const Mesh& mesh, std::int32_t a, std::int32_t b, std::int32_t c) {
-  return orient2d(mesh.x[a], mesh.y[a], mesh.x[b], mesh.y[b], mesh.x[c], mesh.y[c]);
+  return mesh.suited ? orient2dSuited(mesh.x[a], mesh.y[a], mesh.x[b], mesh.y[b], mesh.x[c], mesh.y[c])
+                     : orient2d(mesh.x[a], mesh.y[a], mesh.x[b], mesh.y[b], mesh.x[c], mesh.y[c]);
 }
 
 int cornerOfEdge(const Mesh& mesh, std::int64_t row, std::int32_t from, std::int32_t to) {
@@ -59,10 +60,11 @@ bool testEdge(Mesh& mesh, std::int64_t r, int c) {
   if (cs < 0) return false;
   const std::int32_t w2 = cornerPoint(mesh, s, cs);
   // u v w1 is counterclockwise.
-  if (incircle(mesh.x[u], mesh.y[u], mesh.x[v], mesh.y[v], mesh.x[w1], mesh.y[w1], mesh.x[w2],
-               mesh.y[w2]) <= 0) {
-    return true;
-  }
+  const double* x = mesh.x;
+  const double* y = mesh.y;
+  const int inside = mesh.suited ? incircleSuited(x[u], y[u], x[v], y[v], x[w1], y[w1], x[w2], y[w2])
+                                 : incircle(x[u], y[u], x[v], y[v], x[w1], y[w1], x[w2], y[w2]);
+  if (inside <= 0) return true;
   if (orientPoints(mesh, w1, u, w2) <= 0 || orientPoints(mesh, w2, v, w1) <= 0) return false;
   if (--mesh.stepsLeft < 0) return false;
 

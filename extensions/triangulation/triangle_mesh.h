@@ -16,6 +16,7 @@ namespace sweeptri {
 struct Mesh {
   const double* x = nullptr;  // the points, in input order
   const double* y = nullptr;
+  bool suited = false;  // the points suit the exact tests' filter
   double* rows = nullptr;  // column c of row r at rows[r + c * stride], 1-based
   std::int64_t stride = 0;
   std::int32_t* across = nullptr;  // 3 per row: 1 + the row across, 0 on the boundary
