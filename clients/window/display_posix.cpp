@@ -32,6 +32,15 @@ bool toLatin1(const std::string& text, std::string& latin1) {
   return true;
 }
 
+// A broken connection to the X server is fatal to FLTK, which sets this
+// handler only when it opens the display itself: Xlib's own would end the
+// process at once. The failure goes where FLTK's fatal failures go
+// (StatusWindow::reportProblemsTo).
+int connectionLost(Display*) {
+  Fl::fatal("X I/O error");
+  return 0;  // not reached unless Fl::fatal returns; Xlib then exits
+}
+
 }  // namespace
 
 void openDisplay() {
@@ -40,6 +49,7 @@ void openDisplay() {
   if (name == nullptr || *name == '\0') {
     throw std::runtime_error("no display: DISPLAY is not set");
   }
+  XSetIOErrorHandler(connectionLost);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     throw std::runtime_error(std::string("cannot open display ") + name);

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <stdexcept>
 #include <utility>
 
 #include <FL/Fl.H>
@@ -40,6 +41,10 @@ std::function<void(const std::string&)>& problemSink() {
   return sink;
 }
 
+// Set once the windowing library has given up on the display: nothing may
+// touch it again, not even to hide or destroy the window.
+bool displayLost = false;
+
 void reportProblem(const char* format, ...) {
   char text[1024];
   va_list args;
@@ -47,6 +52,20 @@ void reportProblem(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (problemSink()) problemSink()(text);
+}
+
+// In place of the library's own, which ends the process (after a message
+// box that waits for the user, on Windows): the failure becomes the failing
+// step's, thrown out of the call into the library that met it.
+void giveUpOnTheDisplay(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  displayLost = true;
+  if (problemSink()) problemSink()(text);
+  throw std::runtime_error(std::string("the window system failed: ") + text);
 }
 
 class Form1 : public Fl_Window {
@@ -85,6 +104,12 @@ StatusWindow::StatusWindow() : widgets_(std::make_unique<Widgets>()) {
 }
 
 StatusWindow::~StatusWindow() {
+  if (displayLost) {
+    // Destroying the widgets would talk to the lost display; the process
+    // is about to end and takes them with it.
+    static_cast<void>(widgets_.release());
+    return;
+  }
   if (displayIsOpen()) widgets_->form1.hide();
 }
 
@@ -152,6 +177,7 @@ void StatusWindow::reportProblemsTo(
   problemSink() = std::move(sink);
   Fl::warning = reportProblem;
   Fl::error = reportProblem;
+  Fl::fatal = giveUpOnTheDisplay;
 }
 
 }  // namespace remcalc

@@ -53,7 +53,11 @@ class StatusWindow {
   // Where the windowing library's warnings and errors go, one text each,
   // from now on. Without it they go where the library sends them: standard
   // error on X11 and, for errors on Windows, a message box that would wait
-  // for the user in the middle of a run.
+  // for the user in the middle of a run. From then on a failure the library
+  // treats as fatal (the display lost, WM_QUIT) is reported to `sink` too
+  // and thrown as std::runtime_error out of the call that met it (show()),
+  // where the library would end the process; the window then touches the
+  // display no more, not even when it is destroyed.
   static void reportProblemsTo(std::function<void(const std::string&)> sink);
 
  private:

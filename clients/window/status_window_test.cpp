@@ -8,9 +8,17 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "window/display.h"
+
+// FLTK's connection to the X server (FL/x.H, which needs more of X).
+extern Display* fl_display;
 
 namespace remcalc {
 namespace {
@@ -194,6 +202,24 @@ TEST(StatusWindow, CaptionInBothTitleProperties) {
     }
     XCloseDisplay(display);
   }
+}
+
+// Its own process (CMakeLists.txt): the display is gone for good after it.
+TEST(LostDisplay, ShowFailsWithoutEndingTheProcess) {
+  std::vector<std::string> problems;
+  StatusWindow::reportProblemsTo(
+      [&problems](const std::string& problem) { problems.push_back(problem); });
+  {
+    StatusWindow window;
+    openDisplay();
+    // The connection breaks under FLTK, as when the X server goes away:
+    // FLTK takes it as fatal, which would end the process.
+    ASSERT_EQ(shutdown(ConnectionNumber(fl_display), SHUT_RDWR), 0);
+    EXPECT_THROW(window.show(), std::runtime_error);
+  }  // destroyed without touching the lost display
+  ASSERT_FALSE(problems.empty());
+  EXPECT_NE(problems.back().find("X I/O error"), std::string::npos)
+      << problems.back();
 }
 
 TEST(NoDisplay, ShowFailsWithoutEndingTheProcess) {
