@@ -45,27 +45,31 @@ std::function<void(const std::string&)>& problemSink() {
 // touch it again, not even to hide or destroy the window.
 bool displayLost = false;
 
-void reportProblem(const char* format, ...) {
+// The library's printf-style message, handed to the sink.
+std::string report(const char* format, va_list args) {
   char text[1024];
+  std::vsnprintf(text, sizeof text, format, args);
+  if (problemSink()) problemSink()(text);
+  return text;
+}
+
+void reportProblem(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  report(format, args);
   va_end(args);
-  if (problemSink()) problemSink()(text);
 }
 
 // In place of the library's own, which ends the process (after a message
 // box that waits for the user, on Windows): the failure becomes the failing
 // step's, thrown out of the call into the library that met it.
 void giveUpOnTheDisplay(const char* format, ...) {
-  char text[1024];
+  displayLost = true;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const std::string text = report(format, args);
   va_end(args);
-  displayLost = true;
-  if (problemSink()) problemSink()(text);
-  throw std::runtime_error(std::string("the window system failed: ") + text);
+  throw std::runtime_error("the window system failed: " + text);
 }
 
 class Form1 : public Fl_Window {
