@@ -88,6 +88,10 @@ std::vector<std::string> checkTable(const OperationTable& table) {
              "number line");
       continue;
     }
+    if (unit.kind == ResultUnitKind::countedVector) {
+      expect(unit.value, {ArgumentKind::vector}, "counted vector");
+      continue;
+    }
     auto count = unit.rule == ProductRule::integer ? ArgumentKind::integer
                                                    : ArgumentKind::real;
     expect(unit.value, {count}, "grid rows");
@@ -207,8 +211,22 @@ std::string numberText(const soap::Argument& value,
 void RemoteOperation::writeResults(LineWriter& output,
                                    const NumberFormat& numbers) const {
   static const std::vector<double> kNoElements;
+  auto writeElements = [&](const std::vector<double>& elements, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      output.writeLineWith(kMaxNumberFormChars, [&](char* line) {
+        return numbers.writePrintForm(line, elements[i]);
+      });
+    }
+  };
   for (const ResultUnit& unit : table_.results) {
     const soap::Argument& first = value(unit.value);
+    if (unit.kind == ResultUnitKind::countedVector) {
+      const auto* vector = std::get_if<std::vector<double>>(&first);
+      const std::vector<double>& elements = vector ? *vector : kNoElements;
+      output.writeLine(std::to_string(elements.size()));
+      writeElements(elements, elements.size());
+      continue;
+    }
     output.writeLine(numberText(first, numbers));
     if (unit.kind == ResultUnitKind::numberLine) continue;
 
@@ -220,12 +238,8 @@ void RemoteOperation::writeResults(LineWriter& output,
         elementCount(unit.rule, asNumber(first), asNumber(cols));
     if (!count || *count <= 0) continue;
     // Elements the vector does not hold are not written.
-    std::size_t e = std::min(static_cast<std::size_t>(*count), elements.size());
-    for (std::size_t i = 0; i < e; ++i) {
-      output.writeLineWith(kMaxNumberFormChars, [&](char* line) {
-        return numbers.writePrintForm(line, elements[i]);
-      });
-    }
+    writeElements(elements,
+                  std::min(static_cast<std::size_t>(*count), elements.size()));
   }
 }
 

@@ -51,11 +51,12 @@ inline InputUnit vectorBlock(std::string target) {
   return {InputUnitKind::vectorBlock, std::move(target)};
 }
 
-enum class ResultUnitKind { numberLine, gridBlock };
+enum class ResultUnitKind { numberLine, gridBlock, countedVector };
 
 struct ResultUnit {
   ResultUnitKind kind;
-  std::string value;  // the number line's value, or the grid's row count
+  std::string value;  // the number line's value, the grid's row count, or
+                      // the counted vector
   std::string cols;   // grid block only
   std::string grid;   // grid block only
   ProductRule rule = ProductRule::rounded;  // grid block only
@@ -68,6 +69,12 @@ inline ResultUnit gridBlock(std::string rows, std::string cols,
                             std::string grid, ProductRule rule) {
   return {ResultUnitKind::gridBlock, std::move(rows), std::move(cols),
           std::move(grid), rule};
+}
+// A vector on its own: its element count as a number line (integer form),
+// then every element in print form; a count line of 0 for a value the
+// reply replaced by something that is no vector.
+inline ResultUnit countedVector(std::string vector) {
+  return {ResultUnitKind::countedVector, std::move(vector), {}, {}};
 }
 
 // One way of calling the service: its method name and the roles passed, in

@@ -86,6 +86,35 @@ TEST(WriteResults, GridBlocks) {
   }
 }
 
+TEST(WriteResults, CountedVector) {
+  using Lines = std::vector<std::string>;
+  OperationTable table{
+      .roles = {{"header1", text, in}, {"header2", text, in},
+                {"vector", vector, out}, {"value", real, out}},
+      .inputs = {},
+      .calls = {{"OP", {}}},
+      .results = {numberLine("value"), countedVector("vector")},
+  };
+  ASSERT_TRUE(checkTable(table).empty());
+  struct Case {
+    const char* name;
+    soap::Argument vector;
+    Lines lines;
+  } cases[] = {
+      {"three elements", std::vector<double>{1, -2.5, 1e20},
+       {"0", "3", " 1 ", "-2.5 ", " 1E+20 "}},
+      {"empty", std::vector<double>{}, {"0", "0"}},
+      {"replaced by a number", 4.0, {"0", "0"}},
+  };
+  for (Case& c : cases) {
+    RemoteOperation operation(table);
+    operation.value("vector") = c.vector;
+    EXPECT_EQ(written(operation), c.lines) << c.name;
+  }
+  table.results = {countedVector("value")};
+  EXPECT_EQ(checkTable(table).size(), 1u);
+}
+
 TEST(RemoteOperation, ArgumentListIsTheTableOrCallList) {
   OperationTable table = gridTable(ProductRule::rounded);
   RemoteOperation all(table);

@@ -217,6 +217,8 @@ function calcFlatten(array $args, array $values): array {
 //   out value k (outValue<k>) = S + k;
 //   grid g: rows g, columns L = len(flat), element i (0 <= i < g * L) =
 //   flat[i mod L] + 100 * g + floor(i / L).
+//   out vector k (outVector<k>, a vector of no grid): L elements, element
+//   i = flat[i] + 1000 * k.
 function calcDefaultOutputs(array $args, array $values): array {
     $flat = calcFlatten($args, $values);
     $L = count($flat);
@@ -231,6 +233,9 @@ function calcDefaultOutputs(array $args, array $values): array {
             $out[$role] = $kind === 'int' ? (int)$m[1] : (float)$m[1];
         } elseif (preg_match('/^outCols(\d+)$/', $role, $m)) {
             $out[$role] = $kind === 'int' ? $L : (float)$L;
+        } elseif (preg_match('/^outVector(\d+)$/', $role, $m)) {
+            $k = (int)$m[1];
+            $out[$role] = array_map(fn($f) => $f + 1000 * $k, $flat);
         } elseif (preg_match('/^outGrid(\d+)$/', $role, $m)) {
             $g = (int)$m[1];
             $grid = [];
