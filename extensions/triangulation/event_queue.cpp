@@ -112,8 +112,9 @@ void removeSlot(EventQueue& queue, std::int64_t slot) {
 }
 
 // Arrays for capacity slots from mxCalloc, the keys placed so that
-// keys[4i + 1 .. 4i + 4] fill one aligned 32-byte block. The blocks stay
-// with the host until the call ends.
+// keys[4i + 1 .. 4i + 4] fill one aligned 32-byte block. The arrays they
+// replace go back with mxFree, so that a queue that grows holds its
+// largest arrays only, not those too.
 void allocate(EventQueue& queue, std::int64_t capacity) {
   constexpr std::uintptr_t kAlign = 32;
   auto* raw = static_cast<unsigned char*>(
@@ -127,17 +128,23 @@ void allocate(EventQueue& queue, std::int64_t capacity) {
     keys[i] = queue.keys[i];
     entries[i] = queue.entries[i];
   }
+  if (queue.keyBlock != nullptr) {
+    mxFree(queue.keyBlock);
+    mxFree(queue.entries);
+  }
+  queue.keyBlock = raw;
   queue.keys = keys;
   queue.entries = entries;
   queue.capacity = capacity;
 }
 
 // Gives he the event of vertex v (retained) at eventY = v.y + offset, and
-// returns its heap entry.
-QueueEntry takeEvent(EventQueue& queue, HalfEdge* he, PointRecord* v, double offset) {
+// returns its heap entry; the key is orderKey(eventY).
+QueueEntry takeEvent(EventQueue& queue, HalfEdge* he, PointRecord* v, double offset,
+                     std::uint64_t& key) {
   he->vertex = v;
   retain(v);
-  he->eventY = v->y + offset;
+  key = orderKey(v->y + offset);
   return QueueEntry{v->x, queue.nextSequence++, he};
 }
 
@@ -145,6 +152,7 @@ QueueEntry takeEvent(EventQueue& queue, HalfEdge* he, PointRecord* v, double off
 
 void queueInit(SweepState& state) {
   EventQueue& queue = state.queue;
+  queue.keyBlock = nullptr;
   queue.count = 0;
   queue.nextSequence = 0;
   allocate(queue, 4 * state.blockCount);
@@ -154,8 +162,9 @@ void queueInsert(SweepState& state, HalfEdge* he, PointRecord* v, double offset)
   EventQueue& queue = state.queue;
   // The doubling keeps the total at most twice the largest queue.
   if (queue.count == queue.capacity) allocate(queue, 2 * queue.capacity);
-  const QueueEntry entry = takeEvent(queue, he, v, offset);
-  siftUp(queue, queue.count++, orderKey(he->eventY), entry);
+  std::uint64_t key;
+  const QueueEntry entry = takeEvent(queue, he, v, offset, key);
+  siftUp(queue, queue.count++, key, entry);
 }
 
 void queueReplace(SweepState& state, HalfEdge* he, PointRecord* v, double offset) {
@@ -167,8 +176,9 @@ void queueReplace(SweepState& state, HalfEdge* he, PointRecord* v, double offset
   // sift in place of a removal and an insertion, with the same order.
   PointRecord* old = he->vertex;
   EventQueue& queue = state.queue;
-  const QueueEntry entry = takeEvent(queue, he, v, offset);
-  settle(queue, he->queueSlot, orderKey(he->eventY), entry);
+  std::uint64_t key;
+  const QueueEntry entry = takeEvent(queue, he, v, offset, key);
+  settle(queue, he->queueSlot, key, entry);
   release(state, old);
 }
 

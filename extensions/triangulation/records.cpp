@@ -14,8 +14,7 @@ EdgeRecord* makeBisector(SweepState& state, PointRecord* s1, PointRecord* s2) {
   EdgeRecord* e = poolTake(state, state.edgePool);
   e->sites[0] = s1;
   e->sites[1] = s2;
-  e->endpoints[0] = nullptr;
-  e->endpoints[1] = nullptr;
+  e->marks = 0;
   retain(s1);
   retain(s2);
 
@@ -70,14 +69,11 @@ PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2
   return v;
 }
 
-void setEndpoint(SweepState& state, EdgeRecord* e, std::int32_t k, PointRecord* v) {
-  e->endpoints[k] = v;
-  retain(v);
-  if (e->endpoints[1 - k] == nullptr) return;
+void setEndpoint(SweepState& state, EdgeRecord* e, std::int32_t k, PointRecord*) {
+  e->marks |= kEndpointSet << k;
+  if ((e->marks & kEndpointMarks) != kEndpointMarks) return;
   release(state, e->sites[0]);
   release(state, e->sites[1]);
-  release(state, e->endpoints[0]);
-  release(state, e->endpoints[1]);
   poolGive(state.edgePool, e);
 }
 

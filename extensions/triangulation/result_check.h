@@ -91,15 +91,16 @@ template <std::int32_t corner>
     state.checkFailed = true;
     return;
   }
-  if (e->endpoints[0] == nullptr && e->endpoints[1] == nullptr) {
+  if ((e->marks & kEndpointMarks) == 0) {
     e->oppositeX = farX;
     e->oppositeY = farY;
-    e->rowCorner = static_cast<std::int64_t>(row) * 8 + corner + (side < 0 ? 4 : 0);
+    e->firstRow = row;
+    e->marks = corner + (side < 0 ? kRunsClockwise : 0);
     return;
   }
-  const std::int64_t firstRow = e->rowCorner / 8;
-  const std::int32_t firstCorner = static_cast<std::int32_t>(e->rowCorner % 4);
-  const int firstSide = (e->rowCorner & 4) != 0 ? -1 : 1;
+  const std::int64_t firstRow = e->firstRow;
+  const std::int32_t firstCorner = e->marks & 3;
+  const int firstSide = (e->marks & kRunsClockwise) != 0 ? -1 : 1;
   if (firstSide != -side || firstRow == row) {
     state.checkFailed = true;
     return;
@@ -128,7 +129,8 @@ inline void noteNewRowEdge(EdgeRecord* e, double farX, double farY, std::int32_t
                            std::int32_t corner, bool clockwise) {
   e->oppositeX = farX;
   e->oppositeY = farY;
-  e->rowCorner = static_cast<std::int64_t>(row) * 8 + corner + (clockwise ? 4 : 0);
+  e->firstRow = row;
+  e->marks = (e->marks & kEndpointMarks) | corner | (clockwise ? kRunsClockwise : 0);
 }
 
 // What the rows written (rows, column stride triangleCapacity) need:

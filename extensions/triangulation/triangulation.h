@@ -42,20 +42,28 @@ struct PointRecord {
 
 // The perpendicular bisector a*x + b*y = c of sites[0] and sites[1]; after
 // makeBisector either a == 1 or b == 1.
+//
+// Its endpoints are only marked as set: nothing reads a Voronoi vertex once
+// its circle event is over, so an edge does not hold one, and a vertex goes
+// back to the point pool as soon as no queue entry holds it.
 struct EdgeRecord {
   double a;
   double b;
   double c;
-  PointRecord* endpoints[2];
-  PointRecord* sites[2];
   // For the check of the rows (result_check.h), from the row written at the
   // edge's first endpoint: the coordinates of its corner opposite the edge,
-  // and row * 8 + corner, plus 4 when the edge runs sites[0] -> sites[1]
-  // counterclockwise around that row.
+  // the row, and in marks that corner (bits 0 and 1), plus kRunsClockwise
+  // when the edge runs sites[0] -> sites[1] clockwise around that row.
   double oppositeX;
   double oppositeY;
-  std::int64_t rowCorner;
+  PointRecord* sites[2];
+  std::int32_t firstRow;
+  std::int32_t marks;  // the check's bits, and kEndpointSet << k for each endpoint k set
 };
+
+inline constexpr std::int32_t kRunsClockwise = 4;
+inline constexpr std::int32_t kEndpointSet = 8;  // << k for endpoint k
+inline constexpr std::int32_t kEndpointMarks = 3 * kEndpointSet;
 
 struct HalfEdge;
 
@@ -79,7 +87,6 @@ struct HalfEdge {
   std::int32_t firstSlot;  // first hash slot naming it (BoundaryList), or -1
   std::int32_t side;     // 0: edge.sites[0] lies left of it; 1: sites[1]
   PointRecord* vertex;   // vertex of the pending circle event, or null
-  double eventY;         // queue key: y of the top of the event's circle
   std::int32_t queueSlot;  // position in the event queue's heap while queued
   std::int32_t level;      // height of its tower in the skip index, 0 .. kTopLevel
   SkipLink* tower;         // tower[l - 1] links level l; null at level 0
@@ -164,6 +171,7 @@ struct QueueEntry {
 // children lie side by side in one aligned 32-byte block, and are compared
 // without chasing anything.
 struct EventQueue {
+  void* keyBlock = nullptr;  // the block from mxCalloc that holds keys
   std::uint64_t* keys = nullptr;
   QueueEntry* entries = nullptr;
   std::int64_t count = 0;
@@ -325,8 +333,9 @@ inline bool isRightOf(const HalfEdge* he, const PointRecord* p) {
   return he->side == 0 ? above : !above;
 }
 
-// Sets e.endpoints[k] = v and retains v; completes the edge (releasing its
-// sites, giving it back) when the other endpoint is already set.
+// Marks endpoint k of e as set (at vertex v, which e does not hold);
+// completes the edge (releasing its sites, giving it back) when the other
+// endpoint is already set.
 void setEndpoint(SweepState& state, EdgeRecord* e, std::int32_t k, PointRecord* v);
 
 inline double pointDistance(const PointRecord* p, const PointRecord* q) {

@@ -85,8 +85,7 @@ TEST(MakeBisector, NormalisesTheLargerComponentAndRetainsBothSites) {
       EXPECT_EQ(e->c, k.c);
       EXPECT_EQ(e->sites[0], &s1);
       EXPECT_EQ(e->sites[1], &s2);
-      EXPECT_EQ(e->endpoints[0], nullptr);
-      EXPECT_EQ(e->endpoints[1], nullptr);
+      EXPECT_EQ(e->marks, 0);  // no endpoint set
       EXPECT_EQ(s1.refCount, 1);
       EXPECT_EQ(s2.refCount, 1);
     }
@@ -118,7 +117,7 @@ TEST(IntersectBoundaries, WorkedExampleMeetsAtTheCircumcentre) {
     EXPECT_EQ(pointDistance(v, &b), 0.625);
     EXPECT_EQ(pointDistance(v, &c), 0.625);
     queueInsert(state, &el1, v, pointDistance(v, &a));
-    EXPECT_EQ(el1.eventY, 1.0);
+    EXPECT_EQ(queueMinPoint(state).y, 1.0);
     EXPECT_EQ(v->refCount, 1);
     // The same pair on the other sides does not meet.
     el1.side = 0;
@@ -171,13 +170,12 @@ TEST(SetEndpoint, SecondEndpointCompletesTheEdge) {
     *v = site(0.5, 3);
     retain(v);
     setEndpoint(state, e, 1, v);
-    EXPECT_EQ(e->endpoints[1], v);
-    EXPECT_EQ(v->refCount, 2);
+    EXPECT_EQ(e->marks, kEndpointSet << 1);
     EXPECT_EQ(b.refCount, 1);
     setEndpoint(state, e, 0, v);
     EXPECT_EQ(a.refCount, 1);
     EXPECT_EQ(b.refCount, 0);
-    EXPECT_EQ(v->refCount, 1);
+    EXPECT_EQ(v->refCount, 1);  // the edge never held its vertex
     // The finished edge and the released site are the next records handed out.
     EXPECT_EQ(poolTake(state, state.edgePool), e);
     EXPECT_EQ(poolTake(state, state.pointPool), &b);
