@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -110,8 +111,10 @@ StatusWindow::StatusWindow() : widgets_(std::make_unique<Widgets>()) {
 StatusWindow::~StatusWindow() {
   if (displayLost) {
     // Destroying the widgets would talk to the lost display; the process
-    // is about to end and takes them with it.
-    static_cast<void>(widgets_.release());
+    // is about to end and takes them with it. They stay reachable from here
+    // until then, abandoned on purpose rather than leaked.
+    static auto* abandoned = new std::vector<Widgets*>;
+    abandoned->push_back(widgets_.release());
     return;
   }
   if (displayIsOpen()) widgets_->form1.hide();
