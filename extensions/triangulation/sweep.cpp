@@ -101,8 +101,15 @@ void runSweep(SweepState& state) {
   PointRecord* newSite = nextSite(state);
 
   // Ends: every site event consumes a site, and every circle event removes a
-  // net one half-edge of the two that each site event adds.
+  // net one half-edge of the two that each site event adds. So there are at
+  // most 2n - 2 circle events and rows, within the capacity.
+  //
+  // Ends early once the rows are sure to be rebuilt (checkFailed) and the
+  // collinear warning is given: the rest of the sweep could only write rows
+  // that the rebuild replaces, made from the sites in their order alone, and
+  // give no further warning.
   for (;;) {
+    if (state.checkFailed && state.collinearWarned) break;
     EventPoint star{0, 0};
     const bool queued = !queueIsEmpty(state);
     if (queued) star = queueMinPoint(state);

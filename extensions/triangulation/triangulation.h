@@ -225,7 +225,8 @@ struct SweepState {
   // rowCheck is on, every row and every Delaunay edge the sweep completes is
   // tested with exact predicates. checkFailed records a row that is not
   // strictly clockwise or an edge whose rows do not pair up (after which
-  // the checks stop and the rows are rebuilt); paired edges that are not
+  // the checks stop and the rows are rebuilt, and the sweep ends as soon as
+  // the collinear warning is given too); paired edges that are not
   // locally Delaunay go to suspects and are flipped after the sweep.
   bool rowCheck = false;
   bool checkFailed = false;

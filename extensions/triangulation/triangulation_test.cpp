@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -413,6 +414,69 @@ TEST(EmitTriangle, WritesOneBasedColumnsAndStopsAtCapacity) {
   });
   EXPECT_EQ(result.error, std::optional<std::string>(kCapacityError));
   EXPECT_EQ(matrix, (std::vector<double>{1, 5, 2, 1, 5, 2}));
+}
+
+// The sweep over sites given in site order, its row check on, with the
+// check already failed or not: the rows written and the warnings given.
+struct SweepOutcome {
+  std::int64_t rows = 0;
+  std::vector<std::string> warnings;
+};
+
+SweepOutcome sweepOf(std::vector<PointRecord> sites, bool failedBefore) {
+  const auto n = static_cast<std::int64_t>(sites.size());
+  std::vector<double> matrix(static_cast<std::size_t>(3 * (2 * n + 100)), 0.0);
+  std::vector<std::int32_t> neighbours(matrix.size(), 0);
+  SweepOutcome outcome;
+  const auto result = inCall([&] {
+    SweepState state = stateFor(n);
+    state.sites = sites.data();
+    state.siteCount = n;
+    state.triangleCapacity = 2 * n + 100;
+    state.writePosition = matrix.data();
+    state.rowCheck = true;
+    state.checkFailed = failedBefore;
+    state.rowNeighbours = neighbours.data();
+    state.xMin = state.xMax = sites[0].x;
+    for (const PointRecord& p : sites) {
+      state.xMin = std::min(state.xMin, p.x);
+      state.xMax = std::max(state.xMax, p.x);
+    }
+    state.yMin = sites.front().y;
+    state.yMax = sites.back().y;
+    state.xExtent = state.xMax - state.xMin;
+    state.yExtent = state.yMax - state.yMin;
+    runSweep(state);
+    outcome.rows = state.triangleCount;
+  });
+  EXPECT_TRUE(result.ok()) << result.error.value_or("");
+  outcome.warnings = result.warnings;
+  return outcome;
+}
+
+TEST(RunSweep, EndsEarlyOnlyWhenTheRowsAreRebuiltAndTheWarningIsGiven) {
+  // Three sites in general position under three on a level line, whose
+  // vertical bisectors are parallel: the warning comes after rows.
+  const std::vector<PointRecord> warnedLast = {site(0, 0, 0),  site(10, 1, 1), site(3, 7, 2),
+                                               site(1, 20, 3), site(5, 20, 4), site(9, 20, 5)};
+  // The same level line first, with sites above it: the warning comes first.
+  const std::vector<PointRecord> warnedFirst = {site(1, 0, 0),  site(5, 0, 1),  site(9, 0, 2),
+                                                site(0, 10, 3), site(10, 11, 4), site(3, 17, 5)};
+  const std::vector<std::string> warned{kCollinearWarning};
+  for (const auto* sites : {&warnedLast, &warnedFirst}) {
+    const SweepOutcome whole = sweepOf(*sites, false);
+    const SweepOutcome failed = sweepOf(*sites, true);
+    EXPECT_EQ(whole.warnings, warned);
+    EXPECT_EQ(failed.warnings, warned) << "a failed check must not lose a later warning";
+    EXPECT_GT(whole.rows, 0);
+  }
+  // Rows that are rebuilt stop once the warning is out, and not before.
+  EXPECT_GT(sweepOf(warnedLast, true).rows, 0);
+  EXPECT_EQ(sweepOf(warnedFirst, true).rows, 0);
+  // A failed check without a warning goes on to the end.
+  const std::vector<PointRecord> plain = {site(0, 0, 0), site(10, 1, 1), site(3, 7, 2), site(6, 12, 3)};
+  EXPECT_EQ(sweepOf(plain, true).rows, sweepOf(plain, false).rows);
+  EXPECT_TRUE(sweepOf(plain, true).warnings.empty());
 }
 
 }  // namespace
