@@ -11,10 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -136,12 +133,6 @@ std::string differ(const rt::Value& v, const Array& a, const std::string& at) {
   return here;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)),
-                     std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -171,16 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     FUZZ_CHECK(diff.empty(), "loaded otherwise: %s", diff.c_str());
   }
 
-  const std::filesystem::path saved = fuzzing::scratchDir() / "saved.mat";
-  std::error_code error;
-  std::filesystem::remove(saved, error);
+  const std::filesystem::path saved = fuzzing::freshScratchPath("saved.mat");
   try {
     rt::save(saved.string(), loaded);
   } catch (const rt::RuntimeError& e) {
     FUZZ_CHECK(false, "what loaded cannot be saved: %s", e.what());
   }
   std::vector<matref::Variable> again;
-  const std::string bytes = readFile(saved);
+  const std::string bytes = fuzzing::readWholeFile(saved);
   FUZZ_CHECK(matref::decode(bytes, again, why),
              "the reference cannot decode the saved file: %s", why.c_str());
   FUZZ_CHECK(again.size() == want.size(), "%zu variables saved of %zu",

@@ -9,10 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -60,17 +57,8 @@ bool sameValue(const rt::Value& a, const rt::Value& b) {
 
 // The file past its 128-byte header, which holds the time it was written.
 std::string bodyOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)),
-                    std::istreambuf_iterator<char>());
+  const std::string bytes = fuzzing::readWholeFile(path);
   return bytes.size() > 128 ? bytes.substr(128) : std::string();
-}
-
-std::filesystem::path freshPath(const char* name) {
-  std::filesystem::path path = fuzzing::scratchDir() / name;
-  std::error_code error;
-  std::filesystem::remove(path, error);
-  return path;
 }
 
 }  // namespace
@@ -106,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                name.c_str(), named.size());
   }
 
-  const std::filesystem::path first = freshPath("first.mat");
+  const std::filesystem::path first = fuzzing::freshScratchPath("first.mat");
   try {
     rt::save(first.string(), loaded);
   } catch (const rt::RuntimeError& e) {
@@ -128,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                rt::describe(again[i].second).c_str());
   }
 
-  const std::filesystem::path second = freshPath("second.mat");
+  const std::filesystem::path second = fuzzing::freshScratchPath("second.mat");
   rt::save(second.string(), again);
   FUZZ_CHECK(bodyOf(first) == bodyOf(second),
              "saving the loaded file again gives another file");

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace fuzzing {
@@ -20,6 +21,12 @@ const std::filesystem::path& scratchDir();
 std::filesystem::path writeScratchFile(std::string_view name,
                                        const std::uint8_t* bytes,
                                        std::size_t size);
+
+// scratchDir() / name with no file there, for a target to write.
+std::filesystem::path freshScratchPath(std::string_view name);
+
+// The whole of a file (empty when it cannot be read).
+std::string readWholeFile(const std::filesystem::path& path);
 
 }  // namespace fuzzing
 

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -55,6 +57,19 @@ std::filesystem::path writeScratchFile(std::string_view name,
   FUZZ_CHECK(std::fclose(file) == 0 && written, "cannot write %s",
              path.c_str());
   return path;
+}
+
+std::filesystem::path freshScratchPath(std::string_view name) {
+  std::filesystem::path path = scratchDir() / name;
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  return path;
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)),
+                     std::istreambuf_iterator<char>());
 }
 
 }  // namespace fuzzing
