@@ -8,7 +8,9 @@ fresh temporary working directory, without a display unless the case's
 class provides one. The harness (the build's registry of clients, server,
 working directories, running a client natively or under Wine) is
 e2e_support.py; what a result must look like given the server's answer is
-e2e_expected.py.
+e2e_expected.py. The groups of a client's environment and of its windows
+are in e2e_environment_cases.py and e2e_window_cases.py, run by name from
+here as well.
 
 Run with /usr/bin/python3; extra arguments go to unittest (e.g. a class).
 """
@@ -27,8 +29,14 @@ import unittest
 import urllib.request
 
 from e2e_expected import FAULT_HEAD, FAULT_TAIL, answer_lines, plan
-from e2e_support import (CLIENTS, OPERATION_OF, RUN_TIMEOUT, RUNNER, WINDOWS, Run,
-                         ServerTestCase, closed_port, host_path)
+from e2e_support import (CLIENTS, OPERATION_OF, RUN_TIMEOUT, TLS_IN, WINDOWS,
+                         Run, ServerTestCase, closed_port, host_path)
+# The groups that start a client from a GUI host or show its window; they
+# are run by name from here like the rest.
+from e2e_window_cases import HighDpiWindow, NoConsole, Window  # noqa: F401
+# The groups of what a client takes from its environment (the decimal
+# separator, the code page, the trace), run by name from here too.
+from e2e_environment_cases import CodePages, CommaLocale, Trace  # noqa: F401
 
 
 # -- the operations' layouts -----------------------------------------------
@@ -251,7 +259,7 @@ class RegisteredClients(AnswerCheck, ServerTestCase):
 # -- the four outcomes, service descriptions, locations --------------------
 
 class Outcomes(ServerTestCase):
-    TLS_IN = ["h", "x", "1", "2", "1", "3"]
+    TLS_IN = TLS_IN
 
     def test_fault_report(self):
         for mode in ("fault", "http500-fault"):
@@ -470,110 +478,6 @@ class BadInputs(ServerTestCase):
         self.assertEqual(nan.temporal(), ["NaN", "1", "Inf", "0"])
 
 
-# -- the user's decimal separator ------------------------------------------
-
-class CommaLocale(ServerTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        if WINDOWS:
-            # The user's regional settings in a prefix of their own.
-            cls.locales = None
-            cls.env = {"WINEPREFIX": os.environ["REMCALC_COMMA_WINEPREFIX"]}
-            return
-        cls.locales = tempfile.mkdtemp(prefix="remcalc-locales-")
-        made = subprocess.run(["localedef", "-i", "es_ES", "-f", "UTF-8",
-                               os.path.join(cls.locales, "es_ES.UTF-8")],
-                              stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT)
-        if made.returncode != 0:
-            shutil.rmtree(cls.locales, ignore_errors=True)
-            cls.server.stop()
-            raise AssertionError("localedef cannot generate es_ES.UTF-8: %s"
-                                 % made.stdout.decode(errors="replace"))
-        cls.env = {"LOCPATH": cls.locales, "LC_ALL": "es_ES.UTF-8"}
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.locales:
-            shutil.rmtree(cls.locales, ignore_errors=True)
-        super().tearDownClass()
-
-    def test_reads_and_writes_with_a_comma(self):
-        run = self.run_case("remcalc-VOLUMENES",
-                            ["h", P(outValue1=0.25, outRows1=1.5, outCols1=1,
-                                    outGrid1=[-1.5, 2]), "1,5"], env=self.env)
-        self.assertEqual(self.server.last_call()["args"]["inValue1"], 1.5)
-        self.assertEqual(run.temporal()[:4], ["0,25", "1,5", "1", "-1,5 "])
-
-
-# -- the system's code page ---------------------------------------------------
-
-def generated_locales(names):
-    """A directory of the locales `names` ("pl_PL.CP1250"), made with
-    localedef, for LOCPATH."""
-    where = tempfile.mkdtemp(prefix="remcalc-locales-")
-    for name in names:
-        language, charset = name.split(".")
-        subprocess.run(["localedef", "-i", language, "-f", charset,
-                        os.path.join(where, name)], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return where
-
-
-class CodePages(ServerTestCase):
-    """TXT.txt and TEMPORAL in the system's 8-bit code page: the locale's
-    character set on POSIX (Windows-1252 for a UTF-8 one), the ANSI code
-    page under Wine, which follows the locale Wine starts in."""
-
-    # (code page, POSIX locale, Wine locale, header1 as the host writes it
-    # and as the server must receive it, the server's error reply and
-    # TEMPORAL's bytes after the run)
-    ROWS = [
-        ("1252", "es_ES.UTF-8", "es_ES.UTF-8",
-         b"A\xf1o \x80", "A\u00f1o \u20ac",
-         "error: A\u00f1o \u20ac \u0142\u00f3d\u017a",
-         b"error: A\xf1o \x80 ?\xf3d?\r\n"),
-        ("1250", "pl_PL.CP1250", "pl_PL.UTF-8",
-         b"\xb3\xf3d\x9f", "\u0142\u00f3d\u017a",
-         "error: \u0142\u00f3d\u017a A\u00f1o",
-         b"error: \xb3\xf3d\x9f A?o\r\n"),
-    ]
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.locales = None
-        if not WINDOWS:
-            cls.locales = generated_locales([row[1] for row in cls.ROWS])
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.locales:
-            shutil.rmtree(cls.locales, ignore_errors=True)
-        super().tearDownClass()
-
-    def test_texts_cross_in_the_system_code_page(self):
-        for page, posix, wine, header1, sent, reply, back in self.ROWS:
-            with self.subTest(page):
-                if WINDOWS:
-                    # A prefix of its own: Wine rewrites the user's regional
-                    # settings to those of the locale it starts in.
-                    env = {"LC_ALL": wine, "WINEPREFIX":
-                           os.environ["REMCALC_CODEPAGE_WINEPREFIX"]}
-                else:
-                    env = {"LOCPATH": self.locales, "LC_ALL": posix}
-                temporal = (header1 + b"\r\n" +
-                            plan(reply=reply).encode("ascii") + b"\r\n"
-                            b"1\r\n2\r\n1\r\n3\r\n")
-                run = self.run_case("remcalc-TLS", temporal, env=env,
-                                    txt=header1 + b"\r\n")
-                self.assertEqual(self.server.last_call()["args"]["header1"],
-                                 sent)
-                with open(run.path("TEMPORAL"), "rb") as f:
-                    self.assertEqual(f.read(), back)
-
-
 # -- inputs the SOAP message cannot carry as they are -----------------------
 
 class UnsendableInputs(ServerTestCase):
@@ -608,81 +512,6 @@ class UnsendableInputs(ServerTestCase):
         self.assertEqual(tally["inVector2"]["items"], 1)
 
 
-# -- the opt-in trace ---------------------------------------------------------
-
-class Trace(ServerTestCase):
-    TEMPORAL = ["h", plan(outRows1=1, outCols1=1, outGrid1=[2.5]), "1", "7",
-                "0"]
-
-    def test_trace_records_the_exchange_without_credentials(self):
-        traces = tempfile.mkdtemp(prefix="remcalc-traces-")
-        self.addCleanup(shutil.rmtree, traces, True)
-        url = self.server.wsdl_url("rpc-encoded", "normal").replace(
-            "http://", "http://usuario:clave-secreta@")
-        for _ in range(2):
-            run = self.run_case("remcalc-TLS", self.TEMPORAL, location=[url],
-                                env={"REMCALC_TRACE": traces})
-            self.assertEqual(run.temporal()[:3], ["1", "1", " 2.5 "])
-        files = sorted(os.listdir(traces))
-        self.assertEqual(len(files), 2, "one file per run")
-        with open(os.path.join(traces, files[0]), "rb") as f:
-            trace = f.read().decode("utf-8")
-        self.assertNotIn("clave-secreta", trace)
-        self.assertIn("service description: http://<removed>@127.0.0.1", trace)
-        self.assertIn("--- GET http://<removed>@127.0.0.1", trace)
-        self.assertIn("--- POST http://127.0.0.1", trace)
-        self.assertIn('SOAPAction: "urn:OrovelaCalculo#tls"', trace)
-        self.assertIn("<inVector1 ", trace)             # the request body
-        self.assertIn("HTTP/1.1 200 OK", trace)         # the reply's headers
-        self.assertIn("Content-Type: text/xml", trace)
-        self.assertIn("<Result xsi:type=\"xsd:string\">ok</Result>", trace)
-        for step in ("TEMPORAL read", "service description loaded",
-                     "call of tls", "results written to TEMPORAL"):
-            self.assertRegex(trace, r"\[ *[0-9.]+ s\] %s \([0-9.]+ s\)" % step)
-
-    def test_failed_call_is_traced_with_its_report(self):
-        traces = tempfile.mkdtemp(prefix="remcalc-traces-")
-        self.addCleanup(shutil.rmtree, traces, True)
-        run = self.run_case("remcalc-TLS", self.TEMPORAL, mode="http500",
-                            env={"REMCALC_TRACE": traces})
-        report = run.temporal()[0]
-        self.assertTrue(report.startswith(FAULT_HEAD), report)
-        [name] = os.listdir(traces)
-        with open(os.path.join(traces, name), "rb") as f:
-            trace = f.read().decode("utf-8")
-        self.assertIn("HTTP/1.1 500 Internal Server Error", trace)
-        self.assertIn("TEMPORAL holds the fault report: " + report, trace)
-
-    def test_trace_in_a_folder_with_a_non_ascii_name(self):
-        # A name the ANSI code page holds (ñ) and one it does not (ő).
-        for name in ("trazas \u00f1", "trazas \u0151"):
-            with self.subTest(name):
-                parent = tempfile.mkdtemp(prefix="remcalc-traces-")
-                self.addCleanup(shutil.rmtree, parent, True)
-                traces = os.path.join(parent, name)
-                os.mkdir(traces)
-                run = self.run_case("remcalc-TLS", self.TEMPORAL,
-                                    env={"REMCALC_TRACE": host_path(traces)})
-                self.assertEqual(run.temporal()[:3], ["1", "1", " 2.5 "])
-                [trace] = os.listdir(traces)
-                with open(os.path.join(traces, trace), "rb") as f:
-                    self.assertIn(b"results written to TEMPORAL", f.read())
-
-    def test_a_trace_that_cannot_be_written_changes_nothing(self):
-        plain = self.run_case("remcalc-TLS", self.TEMPORAL)
-        expected = plain.temporal()
-        blocker = tempfile.NamedTemporaryFile(prefix="remcalc-not-a-dir-")
-        self.addCleanup(blocker.close)
-        for where in ("/nonexistent/remcalc-traces", blocker.name,
-                      os.path.join(blocker.name, "below-a-file")):
-            with self.subTest(where):
-                run = self.run_case("remcalc-TLS", self.TEMPORAL,
-                                    env={"REMCALC_TRACE": where})
-                self.assertEqual(run.temporal(), expected)
-                self.assertEqual(sorted(os.listdir(run.dir)),
-                                 ["TEMPORAL", "end.txt"])
-
-
 # -- where the host keeps a project ----------------------------------------
 
 class NativePaths(ServerTestCase):
@@ -698,135 +527,11 @@ class NativePaths(ServerTestCase):
         with urllib.request.urlopen(self.server.wsdl_url("doc-literal")) as r:
             with open(wsdl, "wb") as f:
                 f.write(r.read())
-        run = Run("remcalc-TLS", Outcomes.TLS_IN, directory=work,
+        run = Run("remcalc-TLS", TLS_IN, directory=work,
                   location=['"%s"' % host_path(wsdl)])
         self.assertTrue(run.finished_properly(), run.output[-2000:])
         self.assertEqual(run.temporal()[:2], ["1", "6"])
         self.assertEqual(self.server.last_call()["args"]["inVector1"], [2])
-
-
-# -- started from a GUI host under Windows --------------------------------------
-
-class NoConsole(ServerTestCase):
-    """Each client started as a GUI host starts it (CreateProcessW, flags
-    0, from a process without a console) gets no console: the status
-    window is its only window. Windows builds only."""
-
-    def test_no_client_gets_a_console(self):
-        self.assertTrue(WINDOWS, "runs under Wine only")
-        # The check itself: a console program started that way gets one.
-        report = os.path.join(tempfile.mkdtemp(prefix="remcalc-console-"),
-                              "report")
-        self.addCleanup(shutil.rmtree, os.path.dirname(report), True)
-        control = dict(os.environ, REMCALC_COMMAND_LINE="cmd.exe /c exit",
-                       REMCALC_CONSOLE_REPORT=host_path(report))
-        subprocess.run(RUNNER, env=control, timeout=RUN_TIMEOUT,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with open(report) as f:
-            self.assertEqual(f.read(), "console\n", "cmd.exe has a console")
-        for program in sorted(set(OPERATION_OF.values())):
-            with self.subTest(program):
-                run = self.run_case(program, Outcomes.TLS_IN,
-                                    env={"REMCALC_CONSOLE_REPORT":
-                                         host_path(report)})
-                with open(report) as f:
-                    self.assertEqual(f.read(), "no console\n")
-                self.assertTrue(run.finished_properly())
-
-
-# -- the status window on a real display ------------------------------------
-
-def rightmost_dark_column(pgm):
-    """The largest x of a pixel darker than mid-grey in a binary PGM."""
-    header = re.match(rb"P5\s+(\d+)\s+(\d+)\s+\d+\s", pgm)
-    width, height = int(header.group(1)), int(header.group(2))
-    pixels = pgm[header.end():]
-    return max((x for y in range(height) for x in range(width)
-                if pixels[y * width + x] < 0x60), default=-1)
-
-
-def shown_during_a_slow_call(case, txt, name, delay, env):
-    """Starts remcalc-TLS with TXT.txt `txt` on a call the server answers
-    after `delay` seconds, and waits for its window, whose caption holds
-    `name`, to be shown. Returns the run (still going), the window's id and
-    its geometry as xdotool tells it."""
-    run = Run("remcalc-TLS", ["h", "x", "1", "2", "1", "3"], txt=txt,
-              location=[case.server.wsdl_url("rpc-encoded", "slow",
-                                             delay=delay)],
-              env=env, background=True)
-    case.addCleanup(run.cleanup)
-    found = subprocess.run(
-        ["xdotool", "search", "--sync", "--onlyvisible", "--name", name],
-        capture_output=True, text=True, timeout=20)
-    window = found.stdout.split()[0]
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", window],
-                              capture_output=True, text=True).stdout
-    return run, window, geometry
-
-
-class Window(ServerTestCase):
-    @classmethod
-    def setUpClass(cls):
-        if not os.environ.get("DISPLAY"):
-            raise AssertionError("no display: the window group runs under "
-                                 "tests/support/with-xvfb")
-        super().setUpClass()
-
-    def test_window_shows_during_the_call(self):
-        caption = "C\u00e1lculo de prueba"
-        run, window, geometry = shown_during_a_slow_call(
-            self, [caption, "Perfil @2 de 5"], "prueba", 6,
-            {"DISPLAY": os.environ["DISPLAY"]})
-        name = subprocess.run(["xdotool", "getwindowname", window],
-                              capture_output=True, text=True).stdout.strip()
-        # Painted once before the call: the label's dark text is on screen.
-        darkest = subprocess.run(
-            ["import", "-window", window, "-colorspace", "Gray", "-format",
-             "%[fx:minima]", "info:"], capture_output=True, text=True).stdout
-        # Where the text ends: the whole label, "@2 de 5" included, not
-        # just "Perfil" as a symbol code would leave it.
-        shot = subprocess.run(
-            ["import", "-window", window, "-colorspace", "Gray", "-depth", "8",
-             "pgm:-"], capture_output=True).stdout
-        ink_right = rightmost_dark_column(shot)
-        self.assertIsNone(run.proc.poll(), "the call was still running")
-        run.wait()
-        self.assertEqual(name, caption)
-        self.assertIn("Geometry: 304x63", geometry)
-        self.assertLess(float(darkest), 0.5)
-        self.assertGreater(ink_right, 100)
-        self.assertLess(ink_right, 40 + 241)
-        self.assertTrue(run.finished_properly())
-        self.assertEqual(run.temporal()[:2], ["1", "6"])
-
-
-class HighDpiWindow(ServerTestCase):
-    """At 144 dots per inch (a prefix of its own, its system DPI set as a
-    user sets it in the display settings), the client, DPI-aware by its
-    manifest, keeps its window's size in inches: 1.5 times 304 x 63 pixels.
-    Windows builds only, on a display (with-xvfb)."""
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.env = {"DISPLAY": os.environ.get("DISPLAY", ""),
-                   "WINEPREFIX": os.environ.get("REMCALC_DPI_WINEPREFIX", "")}
-        if WINDOWS and all(cls.env.values()):
-            subprocess.run([RUNNER[0], "reg", "add",
-                            "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
-                            "/t", "REG_DWORD", "/d", "144", "/f"],
-                           env=dict(os.environ, **cls.env), check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=RUN_TIMEOUT)
-
-    def test_window_is_sized_for_the_display(self):
-        self.assertTrue(WINDOWS and all(self.env.values()),
-                        "runs under Wine, on a display, with its own prefix")
-        run, _, geometry = shown_during_a_slow_call(
-            self, ["Prueba de escala", ""], "Prueba de escala", 4, self.env)
-        run.wait()
-        self.assertIn("Geometry: 456x95", geometry)
-        self.assertTrue(run.finished_properly())
 
 
 if __name__ == "__main__":

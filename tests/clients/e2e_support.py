@@ -41,6 +41,8 @@ CLIENTS = load_catalog()
 PROGRAMS = {c["program"]: c["path"] for c in CLIENTS}
 OPERATION_OF = {op: c["program"] for c in CLIENTS for op in c["operations"]}
 RUN_TIMEOUT = 60  # seconds; a client that takes longer is hung
+# A tls call's TEMPORAL that every server behaviour can answer.
+TLS_IN = ["h", "x", "1", "2", "1", "3"]
 RUNNER = os.environ.get("REMCALC_RUNNER", "").split()
 WINDOWS = bool(os.environ.get("REMCALC_WINDOWS"))
 
