@@ -12,6 +12,24 @@ from e2e_expected import FAULT_HEAD, plan
 from e2e_support import WINDOWS, ServerTestCase, host_path
 
 
+# -- locales made for the groups --------------------------------------------
+
+def generated_locales(names):
+    """A directory of the locales `names` ("pl_PL.CP1250"), made with
+    localedef, for LOCPATH. A locale that cannot be made fails the group."""
+    where = tempfile.mkdtemp(prefix="remcalc-locales-")
+    for name in names:
+        language, charset = name.split(".")
+        made = subprocess.run(["localedef", "-i", language, "-f", charset,
+                               os.path.join(where, name)],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if made.returncode != 0:
+            shutil.rmtree(where, ignore_errors=True)
+            raise AssertionError("localedef cannot generate %s: %s"
+                                 % (name, made.stdout.decode(errors="replace")))
+    return where
+
+
 # -- the user's decimal separator ------------------------------------------
 
 class CommaLocale(ServerTestCase):
@@ -23,16 +41,11 @@ class CommaLocale(ServerTestCase):
             cls.locales = None
             cls.env = {"WINEPREFIX": os.environ["REMCALC_COMMA_WINEPREFIX"]}
             return
-        cls.locales = tempfile.mkdtemp(prefix="remcalc-locales-")
-        made = subprocess.run(["localedef", "-i", "es_ES", "-f", "UTF-8",
-                               os.path.join(cls.locales, "es_ES.UTF-8")],
-                              stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT)
-        if made.returncode != 0:
-            shutil.rmtree(cls.locales, ignore_errors=True)
+        try:
+            cls.locales = generated_locales(["es_ES.UTF-8"])
+        except AssertionError:
             cls.server.stop()
-            raise AssertionError("localedef cannot generate es_ES.UTF-8: %s"
-                                 % made.stdout.decode(errors="replace"))
+            raise
         cls.env = {"LOCPATH": cls.locales, "LC_ALL": "es_ES.UTF-8"}
 
     @classmethod
@@ -51,18 +64,6 @@ class CommaLocale(ServerTestCase):
 
 
 # -- the system's code page ---------------------------------------------------
-
-def generated_locales(names):
-    """A directory of the locales `names` ("pl_PL.CP1250"), made with
-    localedef, for LOCPATH."""
-    where = tempfile.mkdtemp(prefix="remcalc-locales-")
-    for name in names:
-        language, charset = name.split(".")
-        subprocess.run(["localedef", "-i", language, "-f", charset,
-                        os.path.join(where, name)], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return where
-
 
 class CodePages(ServerTestCase):
     """TXT.txt and TEMPORAL in the system's 8-bit code page: the locale's
@@ -88,7 +89,11 @@ class CodePages(ServerTestCase):
         super().setUpClass()
         cls.locales = None
         if not WINDOWS:
-            cls.locales = generated_locales([row[1] for row in cls.ROWS])
+            try:
+                cls.locales = generated_locales([row[1] for row in cls.ROWS])
+            except AssertionError:
+                cls.server.stop()
+                raise
 
     @classmethod
     def tearDownClass(cls):
