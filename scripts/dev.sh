@@ -46,6 +46,9 @@ install_packages() {
     export DEBIAN_FRONTEND=noninteractive
     apt update -qq
     apt install -y -qq --no-install-recommends "${missing[@]}"
+    # The downloaded packages (about 2 GB with Wine and the cross tools)
+    # are not kept: a CI machine's disk is small.
+    apt clean
   fi
 }
 
