@@ -76,7 +76,6 @@ HalfEdge* blankHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side) 
   HalfEdge* he = poolTake(state, state.halfEdgePool);
   he->edge = edge;
   he->side = side;
-  he->vertex = nullptr;
   he->queueSlot = -1;
   he->firstSlot = -1;
   he->level = 0;

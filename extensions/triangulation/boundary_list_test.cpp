@@ -43,7 +43,7 @@ std::vector<Family> hostileFamilies() {
     Family f{std::move(name), {}, ordered};
     for (int i = 0; i < n; ++i) {
       const auto [x, y] = point(i, n);
-      f.sites.push_back(PointRecord{x, y, i, 0});
+      f.sites.push_back(PointRecord{x, y, i});
     }
     sortSites(f.sites);
     families.push_back(std::move(f));

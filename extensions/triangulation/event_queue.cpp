@@ -28,42 +28,56 @@ inline double eventYOf(std::uint64_t key) {
   return y;
 }
 
-// Whether a comes out before b among entries of equal eventY.
-[[gnu::noinline]] bool comesFirstOnTie(const QueueEntry& a, const QueueEntry& b) {
-  if (a.x < b.x) return true;
-  if (a.x > b.x) return false;
-  return a.sequence > b.sequence;
+// Slot s lies at lane (s + 3) % 4 of line (s + 3) / 4.
+inline std::uint64_t& keyAt(const EventQueue& queue, std::int64_t slot) {
+  return queue.lines[(slot + 3) >> 2].keys[(slot + 3) & 3];
+}
+
+inline HalfEdge*& halfEdgeAt(const EventQueue& queue, std::int64_t slot) {
+  return queue.lines[(slot + 3) >> 2].hes[(slot + 3) & 3];
+}
+
+// Whether a comes out before b among events of equal eventY: the rest of
+// the key lives in the half-edges.
+[[gnu::noinline]] bool comesFirstOnTie(const HalfEdge* a, const HalfEdge* b) {
+  if (a->eventX < b->eventX) return true;
+  if (a->eventX > b->eventX) return false;
+  return a->sequence > b->sequence;
 }
 
 // Distinct keys nearly always differ in eventY, so that one test decides.
-inline bool comesFirst(std::uint64_t ka, const QueueEntry& a, std::uint64_t kb, const QueueEntry& b) {
+inline bool comesFirst(std::uint64_t ka, const HalfEdge* a, std::uint64_t kb, const HalfEdge* b) {
   if (ka != kb) [[likely]] return ka < kb;
   return comesFirstOnTie(a, b);
 }
 
-inline void put(EventQueue& queue, std::int64_t slot, std::uint64_t key, const QueueEntry& entry) {
-  queue.keys[slot] = key;
-  queue.entries[slot] = entry;
-  entry.he->queueSlot = static_cast<std::int32_t>(slot);
+inline void put(EventQueue& queue, std::int64_t slot, std::uint64_t key, HalfEdge* he) {
+  keyAt(queue, slot) = key;
+  halfEdgeAt(queue, slot) = he;
+  he->queueSlot = static_cast<std::int32_t>(slot);
 }
 
-void siftUp(EventQueue& queue, std::int64_t slot, std::uint64_t key, const QueueEntry entry) {
+void siftUp(EventQueue& queue, std::int64_t slot, std::uint64_t key, HalfEdge* he) {
   while (slot > 0) {
     const std::int64_t parent = (slot - 1) / 4;
-    if (!comesFirst(key, entry, queue.keys[parent], queue.entries[parent])) break;
-    put(queue, slot, queue.keys[parent], queue.entries[parent]);
+    const std::uint64_t parentKey = keyAt(queue, parent);
+    HalfEdge* parentHe = halfEdgeAt(queue, parent);
+    if (!comesFirst(key, he, parentKey, parentHe)) break;
+    put(queue, slot, parentKey, parentHe);
     slot = parent;
   }
-  put(queue, slot, key, entry);
+  put(queue, slot, key, he);
 }
 
-// The least of the children first .. end - 1 (first < end <= first + 4).
-// A full group is decided on the eventY alone, with conditional moves (the
-// outcome is as good as random, and a branch would often be mispredicted);
-// only when its least eventY is shared does the rest of the order decide.
-inline std::int64_t leastChild(const EventQueue& queue, std::int64_t first, std::int64_t end) {
+// The least of the children of slot, first .. end - 1 (first = 4 slot + 1,
+// first < end <= first + 4), which fill line slot + 1. A full group is
+// decided on the eventY alone, with conditional moves (the outcome is as
+// good as random, and a branch would often be mispredicted); only when its
+// least eventY is shared does the rest of the order decide.
+inline std::int64_t leastChild(const EventQueue& queue, std::int64_t slot, std::int64_t end) {
+  const std::int64_t first = 4 * slot + 1;
   if (end == first + 4) [[likely]] {
-    const std::uint64_t* k = queue.keys + first;
+    const std::uint64_t* k = queue.lines[slot + 1].keys;
     const std::uint64_t k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
     const bool low1 = k1 < k0, low3 = k3 < k2;
     const std::uint64_t m01 = low1 ? k1 : k0, m23 = low3 ? k3 : k2;
@@ -76,31 +90,35 @@ inline std::int64_t leastChild(const EventQueue& queue, std::int64_t first, std:
   }
   std::int64_t child = first;
   for (std::int64_t c = first + 1; c < end; ++c) {
-    if (comesFirst(queue.keys[c], queue.entries[c], queue.keys[child], queue.entries[child])) child = c;
+    if (comesFirst(keyAt(queue, c), halfEdgeAt(queue, c), keyAt(queue, child), halfEdgeAt(queue, child))) {
+      child = c;
+    }
   }
   return child;
 }
 
-void siftDown(EventQueue& queue, std::int64_t slot, std::uint64_t key, const QueueEntry entry) {
+void siftDown(EventQueue& queue, std::int64_t slot, std::uint64_t key, HalfEdge* he) {
   const std::int64_t count = queue.count;
   for (;;) {
     const std::int64_t first = 4 * slot + 1;
     if (first >= count) break;
-    const std::int64_t child = leastChild(queue, first, first + 4 < count ? first + 4 : count);
-    if (!comesFirst(queue.keys[child], queue.entries[child], key, entry)) break;
-    put(queue, slot, queue.keys[child], queue.entries[child]);
+    const std::int64_t child = leastChild(queue, slot, first + 4 < count ? first + 4 : count);
+    const std::uint64_t childKey = keyAt(queue, child);
+    HalfEdge* childHe = halfEdgeAt(queue, child);
+    if (!comesFirst(childKey, childHe, key, he)) break;
+    put(queue, slot, childKey, childHe);
     slot = child;
   }
-  put(queue, slot, key, entry);
+  put(queue, slot, key, he);
 }
 
 // Moves an entry into slot, which it may not keep: up or down from there.
-void settle(EventQueue& queue, std::int64_t slot, std::uint64_t key, const QueueEntry& entry) {
+void settle(EventQueue& queue, std::int64_t slot, std::uint64_t key, HalfEdge* he) {
   const std::int64_t parent = (slot - 1) / 4;
-  if (slot > 0 && comesFirst(key, entry, queue.keys[parent], queue.entries[parent])) {
-    siftUp(queue, slot, key, entry);
+  if (slot > 0 && comesFirst(key, he, keyAt(queue, parent), halfEdgeAt(queue, parent))) {
+    siftUp(queue, slot, key, he);
   } else {
-    siftDown(queue, slot, key, entry);
+    siftDown(queue, slot, key, he);
   }
 }
 
@@ -108,95 +126,79 @@ void settle(EventQueue& queue, std::int64_t slot, std::uint64_t key, const Queue
 void removeSlot(EventQueue& queue, std::int64_t slot) {
   const std::int64_t last = --queue.count;
   if (slot == last) return;
-  settle(queue, slot, queue.keys[last], queue.entries[last]);
+  settle(queue, slot, keyAt(queue, last), halfEdgeAt(queue, last));
 }
 
-// Arrays for capacity slots from mxCalloc, the keys placed so that
-// keys[4i + 1 .. 4i + 4] fill one aligned 32-byte block. The arrays they
-// replace go back with mxFree, so that a queue that grows holds its
-// largest arrays only, not those too.
+// Lines for at least `capacity` slots from mxCalloc, aligned to 64 bytes.
+// The block they replace goes back with mxFree, so that a queue that grows
+// holds its largest block only, not those too.
 void allocate(EventQueue& queue, std::int64_t capacity) {
-  constexpr std::uintptr_t kAlign = 32;
+  constexpr std::uintptr_t kAlign = 64;
+  const std::int64_t lineCount = (capacity + 3) / 4 + 1;
   auto* raw = static_cast<unsigned char*>(
-      mxCalloc(static_cast<mwSize>(capacity * sizeof(std::uint64_t) + 2 * kAlign), 1));
-  // keys[1] goes to the first aligned address past raw + 8.
-  const auto misalignment = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(std::uint64_t)) % kAlign;
-  const std::size_t skip = sizeof(std::uint64_t) + (kAlign - misalignment) % kAlign;
-  std::uint64_t* keys = reinterpret_cast<std::uint64_t*>(raw + skip) - 1;
-  auto* entries = static_cast<QueueEntry*>(mxCalloc(static_cast<mwSize>(capacity), sizeof(QueueEntry)));
-  for (std::int64_t i = 0; i < queue.count; ++i) {
-    keys[i] = queue.keys[i];
-    entries[i] = queue.entries[i];
+      mxCalloc(static_cast<mwSize>(lineCount) * sizeof(QueueLine) + kAlign, 1));
+  const std::uintptr_t skip = (kAlign - reinterpret_cast<std::uintptr_t>(raw) % kAlign) % kAlign;
+  auto* lines = reinterpret_cast<QueueLine*>(raw + skip);
+  const std::int64_t usedLines = (queue.count + 3) / 4 + 1;
+  if (queue.block != nullptr) {
+    std::memcpy(static_cast<void*>(lines), queue.lines, static_cast<std::size_t>(usedLines) * sizeof(QueueLine));
+    mxFree(queue.block);
   }
-  if (queue.keyBlock != nullptr) {
-    mxFree(queue.keyBlock);
-    mxFree(queue.entries);
-  }
-  queue.keyBlock = raw;
-  queue.keys = keys;
-  queue.entries = entries;
-  queue.capacity = capacity;
+  queue.block = raw;
+  queue.lines = lines;
+  queue.capacity = lineCount * 4 - 3;
 }
 
-// Gives he the event of vertex v (retained) at eventY = v.y + offset, and
-// returns its heap entry; the key is orderKey(eventY).
-QueueEntry takeEvent(EventQueue& queue, HalfEdge* he, PointRecord* v, double offset,
-                     std::uint64_t& key) {
-  he->vertex = v;
-  retain(v);
-  key = orderKey(v->y + offset);
-  return QueueEntry{v->x, queue.nextSequence++, he};
+// Gives he the event of vertex v at eventY = v.y + offset, and returns its
+// key, orderKey(eventY).
+std::uint64_t takeEvent(EventQueue& queue, HalfEdge* he, const Vertex& v, double offset) {
+  he->eventX = v.x;
+  he->sequence = queue.nextSequence++;
+  return orderKey(v.y + offset);
 }
 
 }  // namespace
 
 void queueInit(SweepState& state) {
   EventQueue& queue = state.queue;
-  queue.keyBlock = nullptr;
+  queue.block = nullptr;
   queue.count = 0;
   queue.nextSequence = 0;
   allocate(queue, 4 * state.blockCount);
 }
 
-void queueInsert(SweepState& state, HalfEdge* he, PointRecord* v, double offset) {
+void queueInsert(SweepState& state, HalfEdge* he, const Vertex& v, double offset) {
   EventQueue& queue = state.queue;
   // The doubling keeps the total at most twice the largest queue.
   if (queue.count == queue.capacity) allocate(queue, 2 * queue.capacity);
-  std::uint64_t key;
-  const QueueEntry entry = takeEvent(queue, he, v, offset, key);
-  siftUp(queue, queue.count++, key, entry);
+  const std::uint64_t key = takeEvent(queue, he, v, offset);
+  siftUp(queue, queue.count++, key, he);
 }
 
-void queueReplace(SweepState& state, HalfEdge* he, PointRecord* v, double offset) {
-  if (he->vertex == nullptr || he->queueSlot < 0) {
+void queueReplace(SweepState& state, HalfEdge* he, const Vertex& v, double offset) {
+  if (he->queueSlot < 0) {
     queueInsert(state, he, v, offset);
     return;
   }
   // The entry takes the new key in its slot and moves from there: one
   // sift in place of a removal and an insertion, with the same order.
-  PointRecord* old = he->vertex;
-  EventQueue& queue = state.queue;
-  std::uint64_t key;
-  const QueueEntry entry = takeEvent(queue, he, v, offset, key);
-  settle(queue, he->queueSlot, key, entry);
-  release(state, old);
+  const std::uint64_t key = takeEvent(state.queue, he, v, offset);
+  settle(state.queue, he->queueSlot, key, he);
 }
 
 void queueRemove(SweepState& state, HalfEdge* he) {
-  // A popped element keeps its vertex but is no longer in the heap.
-  if (he->vertex == nullptr || he->queueSlot < 0) return;
+  if (he->queueSlot < 0) return;
   removeSlot(state.queue, he->queueSlot);
   he->queueSlot = -1;
-  release(state, he->vertex);
-  he->vertex = nullptr;
 }
 
 EventPoint queueMinPoint(SweepState& state) {
-  return EventPoint{state.queue.entries[0].x, eventYOf(state.queue.keys[0])};
+  const EventQueue& queue = state.queue;
+  return EventPoint{halfEdgeAt(queue, 0)->eventX, eventYOf(keyAt(queue, 0))};
 }
 
 HalfEdge* queuePopMin(SweepState& state) {
-  HalfEdge* first = state.queue.entries[0].he;
+  HalfEdge* first = halfEdgeAt(state.queue, 0);
   removeSlot(state.queue, 0);
   first->queueSlot = -1;
   return first;

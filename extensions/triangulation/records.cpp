@@ -15,8 +15,6 @@ EdgeRecord* makeBisector(SweepState& state, PointRecord* s1, PointRecord* s2) {
   e->sites[0] = s1;
   e->sites[1] = s2;
   e->marks = 0;
-  retain(s1);
-  retain(s2);
 
   const double dx = s2->x - s1->x;
   const double dy = s2->y - s1->y;
@@ -33,11 +31,11 @@ EdgeRecord* makeBisector(SweepState& state, PointRecord* s1, PointRecord* s2) {
   return e;
 }
 
-PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2) {
+bool intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2, Vertex& v) {
   EdgeRecord* e1 = el1->edge;
   EdgeRecord* e2 = el2->edge;
-  if (e1 == nullptr || e2 == nullptr) return nullptr;
-  if (e1->sites[1] == e2->sites[1]) return nullptr;
+  if (e1 == nullptr || e2 == nullptr) return false;
+  if (e1->sites[1] == e2->sites[1]) return false;
 
   const double d = e1->a * e2->b - e1->b * e2->a;
   // Written so that a d that is not a number also counts as parallel, and
@@ -47,7 +45,7 @@ PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2
       mexWarnMsgTxt(kCollinearWarning);
       state.collinearWarned = true;
     }
-    return nullptr;
+    return false;
   }
   const double xi = (e1->c * e2->b - e2->c * e1->b) / d;
   const double yi = (e2->c * e1->a - e1->c * e2->a) / d;
@@ -60,20 +58,14 @@ PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2
   const HalfEdge* el = firstLower ? el1 : el2;
   const double siteX = firstLower ? t1->x : t2->x;
   const bool rightOfSite = xi >= siteX;
-  if (rightOfSite == (el->side == 0)) return nullptr;
-
-  PointRecord* v = poolTake(state, state.pointPool);
-  v->x = xi;
-  v->y = yi;
-  v->refCount = 0;
-  return v;
+  if (rightOfSite == (el->side == 0)) return false;
+  v = Vertex{xi, yi};
+  return true;
 }
 
-void setEndpoint(SweepState& state, EdgeRecord* e, std::int32_t k, PointRecord*) {
+void setEndpoint(SweepState& state, EdgeRecord* e, std::int32_t k) {
   e->marks |= kEndpointSet << k;
   if ((e->marks & kEndpointMarks) != kEndpointMarks) return;
-  release(state, e->sites[0]);
-  release(state, e->sites[1]);
   poolGive(state.edgePool, e);
 }
 

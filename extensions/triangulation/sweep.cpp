@@ -31,12 +31,13 @@ void siteEvent(SweepState& state, PointRecord* newSite) {
 
   HalfEdge* bis = newHalfEdge(state, e, 0);
   insertAfter(lbnd, bis);
-  if (PointRecord* p = intersectBoundaries(state, lbnd, bis)) {
+  Vertex p;
+  if (intersectBoundaries(state, lbnd, bis, p)) {
     queueReplace(state, lbnd, p, pointDistance(p, newSite));
   }
   HalfEdge* bis2 = newHalfEdge(state, e, 1);
   insertAfter(bis, bis2);
-  if (PointRecord* p = intersectBoundaries(state, bis2, rbnd)) {
+  if (intersectBoundaries(state, bis2, rbnd, p)) {
     queueInsert(state, bis2, p, pointDistance(p, newSite));
   }
 }
@@ -52,8 +53,8 @@ void circleEvent(SweepState& state) {
   PointRecord* top = rightSiteOf(state, rbnd);
   PointRecord* mid = rightSiteOf(state, lbnd);
   emitTriangle(state, bot, top, mid);
-  // The check of the row's edges takes the corners' coordinates now:
-  // setEndpoint may release a site whose last edge it completes.
+  // The check of the row's edges keeps the far corners' coordinates in the
+  // edges, read here once while the three sites are at hand.
   PointRecord* const row[3] = {bot, top, mid};
   const auto rowNumber = static_cast<std::int32_t>(state.triangleCount - 1);
   const double botX = bot->x, botY = bot->y, topX = top->x, topY = top->y;
@@ -61,9 +62,8 @@ void circleEvent(SweepState& state) {
   noteRowEdge<1>(state, lbnd->edge, row, topX, topY, rowNumber);
   noteRowEdge<0>(state, rbnd->edge, row, botX, botY, rowNumber);
 
-  PointRecord* v = lbnd->vertex;
-  setEndpoint(state, lbnd->edge, lbnd->side, v);
-  setEndpoint(state, rbnd->edge, rbnd->side, v);
+  setEndpoint(state, lbnd->edge, lbnd->side);
+  setEndpoint(state, rbnd->edge, rbnd->side);
   unlinkHalfEdge(state, lbnd);
   queueRemove(state, rbnd);
   unlinkHalfEdge(state, rbnd);
@@ -81,13 +81,13 @@ void circleEvent(SweepState& state) {
   // The row's edge opposite mid runs from bot to top, its first two
   // columns: clockwise unless the sites were swapped.
   noteNewRowEdge(e, midX, midY, rowNumber, 2, side == 0);
-  setEndpoint(state, e, 1 - side, v);
-  release(state, v);
+  setEndpoint(state, e, 1 - side);
 
-  if (PointRecord* p = intersectBoundaries(state, llbnd, bis)) {
+  Vertex p;
+  if (intersectBoundaries(state, llbnd, bis, p)) {
     queueReplace(state, llbnd, p, pointDistance(p, bot));
   }
-  if (PointRecord* p = intersectBoundaries(state, bis, rrbnd)) {
+  if (intersectBoundaries(state, bis, rrbnd, p)) {
     queueInsert(state, bis, p, pointDistance(p, bot));
   }
 }

@@ -55,7 +55,7 @@ void fillSortedSites(PointRecord* sites, const double* xs, const double* ys, std
   for (std::int64_t i = 0; i < count; ++i) ++ends[bucketOf(ys[i]) + 1];
   for (std::int32_t b = 1; b <= buckets; ++b) ends[b] += ends[b - 1];
   for (std::int64_t i = 0; i < count; ++i) {
-    sites[ends[bucketOf(ys[i])]++] = PointRecord{xs[i], ys[i], static_cast<std::int32_t>(i), 0};
+    sites[ends[bucketOf(ys[i])]++] = PointRecord{xs[i], ys[i], static_cast<std::int32_t>(i)};
   }
   std::int64_t start = 0;
   for (std::int32_t b = 0; b < buckets; ++b) {
@@ -145,8 +145,6 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   double* const rows = mxGetPr(result);
   state.writePosition = rows;
 
-  poolInit(state.pointPool);
-
   const double* xs = mxGetPr(prhs[0]);
   const double* ys = mxGetPr(prhs[1]);
   double largest = 0;
@@ -169,7 +167,7 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   bool ordered = state.presorted;
   if (ordered) {
     for (std::int64_t i = 0; i < count; ++i) {
-      state.sites[i] = PointRecord{xs[i], ys[i], static_cast<std::int32_t>(i), 0};
+      state.sites[i] = PointRecord{xs[i], ys[i], static_cast<std::int32_t>(i)};
       // The promise is checked in the same pass; when it is broken the
       // points are ordered as if no promise had been made.
       if (i > 0 && compareSites(state.sites[i - 1], state.sites[i]) > 0) ordered = false;

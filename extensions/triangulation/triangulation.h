@@ -31,21 +31,26 @@
 
 namespace sweeptri {
 
-// A site of the table or a Voronoi vertex from the point pool.
+// A site of the table. Sites stay in the table for the whole call, so an
+// edge's sites can always be read.
 struct PointRecord {
   double x;
   double y;
-  std::int32_t index;     // position in X and Y (from 0); unused for vertices
-  std::int32_t refCount;  // holders: edges naming a site, queue entries and
-                          // edge endpoints holding a vertex
+  std::int32_t index;  // position in X and Y (from 0)
+};
+
+// A Voronoi vertex: only the event it starts reads it, so it is passed by
+// value and kept by nothing but the queue (as its key and x).
+struct Vertex {
+  double x;
+  double y;
 };
 
 // The perpendicular bisector a*x + b*y = c of sites[0] and sites[1]; after
 // makeBisector either a == 1 or b == 1.
 //
 // Its endpoints are only marked as set: nothing reads a Voronoi vertex once
-// its circle event is over, so an edge does not hold one, and a vertex goes
-// back to the point pool as soon as no queue entry holds it.
+// its circle event is over, so an edge does not hold one.
 struct EdgeRecord {
   double a;
   double b;
@@ -79,17 +84,21 @@ struct SkipLink {
 inline constexpr std::int32_t kTopLevel = 15;
 
 // An element of the boundary list and, while it has a pending circle event,
-// of one bucket of the event queue.
+// of the event queue. The event's x and insertion number live here rather
+// than in the queue's slots, so that a slot is its key and a pointer and a
+// heap move copies 16 bytes (8 with 32-bit pointers); the queue reads them
+// only to order equal keys. 64 bytes with 64-bit pointers: one cache line.
 struct HalfEdge {
   HalfEdge* left;
   HalfEdge* right;
   EdgeRecord* edge;  // null for the sentinels, deletedMark once unlinked
-  std::int32_t firstSlot;  // first hash slot naming it (BoundaryList), or -1
-  std::int32_t side;     // 0: edge.sites[0] lies left of it; 1: sites[1]
-  PointRecord* vertex;   // vertex of the pending circle event, or null
-  std::int32_t queueSlot;  // position in the event queue's heap while queued
-  std::int32_t level;      // height of its tower in the skip index, 0 .. kTopLevel
-  SkipLink* tower;         // tower[l - 1] links level l; null at level 0
+  SkipLink* tower;   // tower[l - 1] links level l; null at level 0
+  double eventX;            // x of the pending circle event's vertex
+  std::uint64_t sequence;   // its insertion number: later insertions come first
+  std::int32_t firstSlot;   // first hash slot naming it (BoundaryList), or -1
+  std::int32_t side;        // 0: edge.sites[0] lies left of it; 1: sites[1]
+  std::int32_t queueSlot;   // position in the event queue's heap while queued, else -1
+  std::int32_t level;       // height of its tower in the skip index, 0 .. kTopLevel
 };
 
 // The distinguished edge value of an unlinked half-edge. Never read or
@@ -98,9 +107,10 @@ inline EdgeRecord deletedMarkRecord{};
 inline EdgeRecord* const deletedMark = &deletedMarkRecord;
 
 // Free list of one record type. poolTake refills an empty list with one
-// block of blockCount records from mxCalloc. A record on the list holds the
-// link to the next one in its first bytes, so the records carry no field
-// for it (a site of the table is a PointRecord too, and stays small).
+// block of blockCount records from mxCalloc, aligned to 64 bytes when the
+// records are a multiple of that (so that each fills whole cache lines). A
+// record on the list holds the link to the next one in its first bytes, so
+// the records carry no field for it.
 template <class Record>
 struct RecordPool {
   Record* freeList = nullptr;
@@ -152,11 +162,11 @@ struct BoundaryList {
   SkipLink* freeTowers[kTopLevel + 1] = {};  // free towers, by height
 };
 
-// The rest of a pending circle event's ordering key, and its half-edge.
-struct QueueEntry {
-  double x;                // x of the event's vertex
-  std::uint64_t sequence;  // insertion number: later insertions come first
-  HalfEdge* he;
+// Four slots of the event queue's heap: their keys (eventY as integers in
+// the order of the doubles) and their half-edges.
+struct QueueLine {
+  std::uint64_t keys[4];
+  HalfEdge* hes[4];
 };
 
 // Pending circle events, least first by (eventY, x of the vertex), and among
@@ -166,16 +176,15 @@ struct QueueEntry {
 // whenever yMax >= yMin, so the buckets add nothing to the order. A 4-ary
 // heap gives it in O(log k) per operation, where bucket lists degrade to
 // O(sqrt n) per insertion because pending events crowd into the few buckets
-// just above the sweep line. Slot i of the heap is keys[i] (its eventY, as
-// an integer in the same order) and entries[i]: the four keys of a slot's
-// children lie side by side in one aligned 32-byte block, and are compared
-// without chasing anything.
+// just above the sweep line. Slot s of the heap lies in lines[(s + 3) / 4]
+// at lane (s + 3) % 4, so that the four children of slot s (4s + 1 ..
+// 4s + 4) fill line s + 1 exactly: picking the least child and reading its
+// half-edge touch one aligned line (64 bytes with 64-bit pointers).
 struct EventQueue {
-  void* keyBlock = nullptr;  // the block from mxCalloc that holds keys
-  std::uint64_t* keys = nullptr;
-  QueueEntry* entries = nullptr;
+  void* block = nullptr;  // the block from mxCalloc that holds lines
+  QueueLine* lines = nullptr;
   std::int64_t count = 0;
-  std::int64_t capacity = 0;
+  std::int64_t capacity = 0;  // slots; a multiple of 4, less the 3 lanes before slot 0
   std::uint64_t nextSequence = 0;
 };
 
@@ -215,7 +224,6 @@ struct SweepState {
   std::int32_t blockCount = 0;
   bool collinearWarned = false;
 
-  RecordPool<PointRecord> pointPool;
   RecordPool<EdgeRecord> edgePool;
   RecordPool<HalfEdge> halfEdgePool;
   BoundaryList boundary;
@@ -255,7 +263,7 @@ inline std::int32_t bucketIndex(double q, std::int32_t size) {
   return static_cast<std::int32_t>(q);
 }
 
-// ---- Pools and reference counts ------------------------------------------
+// ---- Pools ------------------------------------------------------------------
 
 template <class Record>
 inline void poolInit(RecordPool<Record>& pool) {
@@ -266,7 +274,12 @@ template <class Record>
 inline Record* poolTake(SweepState& state, RecordPool<Record>& pool) {
   if (pool.freeList == nullptr) {
     const std::int32_t s = state.blockCount;
-    auto* block = static_cast<Record*>(mxCalloc(static_cast<mwSize>(s), sizeof(Record)));
+    constexpr std::uintptr_t kLine = 64;
+    constexpr std::uintptr_t align = sizeof(Record) % kLine == 0 ? kLine : 1;
+    auto* raw = static_cast<unsigned char*>(
+        mxCalloc(static_cast<mwSize>(s) * sizeof(Record) + align - 1, 1));
+    const std::uintptr_t skip = (align - reinterpret_cast<std::uintptr_t>(raw) % align) % align;
+    auto* block = reinterpret_cast<Record*>(raw + skip);
     for (std::int32_t i = 0; i + 1 < s; ++i) setPoolNext(&block[i], &block[i + 1]);
     setPoolNext<Record>(&block[s - 1], nullptr);
     pool.freeList = block;
@@ -282,14 +295,6 @@ inline void poolGive(RecordPool<Record>& pool, Record* record) {
   pool.freeList = record;
 }
 
-inline void retain(PointRecord* p) { ++p->refCount; }
-
-// Gives p to the point pool when its last holder lets go; sites too, since
-// a released site is never read again by the sweep.
-inline void release(SweepState& state, PointRecord* p) {
-  if (--p->refCount == 0) poolGive(state.pointPool, p);
-}
-
 // ---- Geometry -------------------------------------------------------------
 
 EdgeRecord* makeBisector(SweepState& state, PointRecord* s1, PointRecord* s2);
@@ -297,7 +302,8 @@ EdgeRecord* makeBisector(SweepState& state, PointRecord* s1, PointRecord* s2);
 // The vertex where the edges of el1 and el2 meet on the sides the half-edges
 // stand for, or null. Nearly parallel edges give null and the collinear
 // warning (once per call).
-PointRecord* intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2);
+// Returns whether there is one, and sets v to it.
+bool intersectBoundaries(SweepState& state, HalfEdge* el1, HalfEdge* el2, Vertex& v);
 
 // Whether p lies right of he. REQUIRES: he has a real edge.
 inline bool isRightOf(const HalfEdge* he, const PointRecord* p) {
@@ -334,14 +340,13 @@ inline bool isRightOf(const HalfEdge* he, const PointRecord* p) {
   return he->side == 0 ? above : !above;
 }
 
-// Marks endpoint k of e as set (at vertex v, which e does not hold);
-// completes the edge (releasing its sites, giving it back) when the other
-// endpoint is already set.
-void setEndpoint(SweepState& state, EdgeRecord* e, std::int32_t k, PointRecord* v);
+// Marks endpoint k of e as set; completes the edge (giving it back to its
+// pool) when the other endpoint is already set.
+void setEndpoint(SweepState& state, EdgeRecord* e, std::int32_t k);
 
-inline double pointDistance(const PointRecord* p, const PointRecord* q) {
-  const double dx = p->x - q->x;
-  const double dy = p->y - q->y;
+inline double pointDistance(const Vertex& v, const PointRecord* q) {
+  const double dx = v.x - q->x;
+  const double dy = v.y - q->y;
   return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -390,12 +395,12 @@ HalfEdge* findLeftBoundary(SweepState& state, const PointRecord* p);
 // ---- Event queue -------------------------------------------------------------
 
 void queueInit(SweepState& state);
-// Queues he with vertex v (retained) at eventY = v.y + offset, in front of
-// any element with an equal key.
-void queueInsert(SweepState& state, HalfEdge* he, PointRecord* v, double offset);
+// Queues he with the event at vertex v, eventY = v.y + offset, in front of
+// any element with an equal key. REQUIRES: he not queued.
+void queueInsert(SweepState& state, HalfEdge* he, const Vertex& v, double offset);
 // queueRemove(he) then queueInsert(he, v, offset), in one step.
-void queueReplace(SweepState& state, HalfEdge* he, PointRecord* v, double offset);
-// Dequeues he and releases its vertex; nothing if he is not queued.
+void queueReplace(SweepState& state, HalfEdge* he, const Vertex& v, double offset);
+// Dequeues he; nothing if he is not queued.
 void queueRemove(SweepState& state, HalfEdge* he);
 inline bool queueIsEmpty(const SweepState& state) { return state.queue.count == 0; }
 
@@ -405,8 +410,7 @@ struct EventPoint {
 };
 // (x of the least element's vertex, its eventY). REQUIRES: queue not empty.
 EventPoint queueMinPoint(SweepState& state);
-// Unlinks and returns the least element; it keeps its vertex and the vertex
-// its count. REQUIRES: queue not empty.
+// Dequeues and returns the least element. REQUIRES: queue not empty.
 HalfEdge* queuePopMin(SweepState& state);
 
 // ---- Sweep ------------------------------------------------------------------

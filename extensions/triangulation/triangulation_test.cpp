@@ -45,7 +45,7 @@ SweepState stateFor(std::int64_t n) {
 }
 
 PointRecord site(double x, double y, std::int32_t index = 0) {
-  return PointRecord{x, y, index, 0};
+  return PointRecord{x, y, index};
 }
 
 TEST(BlockCount, IsTruncatedRootOfNPlusFour) {
@@ -65,7 +65,7 @@ TEST(BucketIndex, TruncatesAndClamps) {
   }
 }
 
-TEST(MakeBisector, NormalisesTheLargerComponentAndRetainsBothSites) {
+TEST(MakeBisector, NormalisesTheLargerComponent) {
   struct Case {
     double x1, y1, x2, y2, a, b, c;
   };
@@ -87,8 +87,6 @@ TEST(MakeBisector, NormalisesTheLargerComponentAndRetainsBothSites) {
       EXPECT_EQ(e->sites[0], &s1);
       EXPECT_EQ(e->sites[1], &s2);
       EXPECT_EQ(e->marks, 0);  // no endpoint set
-      EXPECT_EQ(s1.refCount, 1);
-      EXPECT_EQ(s2.refCount, 1);
     }
   });
   EXPECT_TRUE(result.ok());
@@ -110,20 +108,21 @@ TEST(IntersectBoundaries, WorkedExampleMeetsAtTheCircumcentre) {
     el2.edge = first;
     el2.side = 0;
     EXPECT_EQ(second->a * first->b - second->b * first->a, -1.0);  // d as el1, el2 give it
-    PointRecord* v = intersectBoundaries(state, &el1, &el2);
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->x, 0.5);
-    EXPECT_EQ(v->y, 0.375);
+    el1.queueSlot = -1;
+    Vertex v{};
+    ASSERT_TRUE(intersectBoundaries(state, &el1, &el2, v));
+    EXPECT_EQ(v.x, 0.5);
+    EXPECT_EQ(v.y, 0.375);
     EXPECT_EQ(pointDistance(v, &a), 0.625);
     EXPECT_EQ(pointDistance(v, &b), 0.625);
     EXPECT_EQ(pointDistance(v, &c), 0.625);
     queueInsert(state, &el1, v, pointDistance(v, &a));
     EXPECT_EQ(queueMinPoint(state).y, 1.0);
-    EXPECT_EQ(v->refCount, 1);
+    EXPECT_EQ(queueMinPoint(state).x, 0.5);
     // The same pair on the other sides does not meet.
     el1.side = 0;
     el2.side = 1;
-    EXPECT_EQ(intersectBoundaries(state, &el1, &el2), nullptr);
+    EXPECT_FALSE(intersectBoundaries(state, &el1, &el2, v));
   });
   EXPECT_TRUE(result.ok());
   EXPECT_TRUE(result.warnings.empty());
@@ -136,9 +135,10 @@ TEST(IntersectBoundaries, NoPointForSentinelsOrASharedRightSite) {
     HalfEdge sentinel{}, h1{}, h2{};
     h1.edge = makeBisector(state, &a, &c);
     h2.edge = makeBisector(state, &b, &c);
-    EXPECT_EQ(intersectBoundaries(state, &sentinel, &h1), nullptr);
-    EXPECT_EQ(intersectBoundaries(state, &h1, &sentinel), nullptr);
-    EXPECT_EQ(intersectBoundaries(state, &h1, &h2), nullptr);  // both end at c
+    Vertex v{};
+    EXPECT_FALSE(intersectBoundaries(state, &sentinel, &h1, v));
+    EXPECT_FALSE(intersectBoundaries(state, &h1, &sentinel, v));
+    EXPECT_FALSE(intersectBoundaries(state, &h1, &h2, v));  // both end at c
   });
   EXPECT_TRUE(result.ok());
   EXPECT_TRUE(result.warnings.empty());
@@ -151,7 +151,8 @@ TEST(IntersectBoundaries, ParallelBisectorsWarnOncePerCall) {
     HalfEdge h1{}, h2{};
     h1.edge = makeBisector(state, &a, &b);
     h2.edge = makeBisector(state, &b, &c);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(intersectBoundaries(state, &h1, &h2), nullptr);
+    Vertex v{};
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(intersectBoundaries(state, &h1, &h2, v));
     EXPECT_TRUE(state.collinearWarned);
   };
   for (int call = 0; call < 2; ++call) {
@@ -165,21 +166,14 @@ TEST(SetEndpoint, SecondEndpointCompletesTheEdge) {
   const auto result = inCall([] {
     SweepState state = stateFor(3);
     PointRecord a = site(0, 0), b = site(1, 0);
-    retain(&a);  // a second holder keeps a out of the pool
     EdgeRecord* e = makeBisector(state, &a, &b);
-    PointRecord* v = poolTake(state, state.pointPool);
-    *v = site(0.5, 3);
-    retain(v);
-    setEndpoint(state, e, 1, v);
+    setEndpoint(state, e, 1);
     EXPECT_EQ(e->marks, kEndpointSet << 1);
-    EXPECT_EQ(b.refCount, 1);
-    setEndpoint(state, e, 0, v);
-    EXPECT_EQ(a.refCount, 1);
-    EXPECT_EQ(b.refCount, 0);
-    EXPECT_EQ(v->refCount, 1);  // the edge never held its vertex
-    // The finished edge and the released site are the next records handed out.
+    setEndpoint(state, e, 0);
+    // The finished edge is the next record handed out; its sites stay.
     EXPECT_EQ(poolTake(state, state.edgePool), e);
-    EXPECT_EQ(poolTake(state, state.pointPool), &b);
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(b.x, 1);
   });
   EXPECT_TRUE(result.ok());
 }
@@ -214,9 +208,7 @@ TEST(EventQueue, PopsInKeyOrderLatestFirstAmongEquals) {
     queueInit(state);
     std::mt19937 random(7);
     std::vector<HalfEdge> hes(400);
-    // Two vertex records per half-edge, so that a renewal has a new one.
-    std::vector<PointRecord> vertices(800);
-    std::vector<int> renewals(400, 0);
+    for (HalfEdge& h : hes) h.queueSlot = -1;
     struct Model {
       double y, x;
       int order;
@@ -225,15 +217,13 @@ TEST(EventQueue, PopsInKeyOrderLatestFirstAmongEquals) {
     std::vector<Model> model;
     int order = 0;
     const auto queueAt = [&](HalfEdge* he, bool renew) {
-      const std::size_t i = static_cast<std::size_t>(he - hes.data());
-      PointRecord& v = vertices[2 * i + static_cast<std::size_t>(renewals[i]++ % 2)];
       const double y = static_cast<double>(random() % 5) - 2;
-      v = site(static_cast<double>(random() % 3), y == 0 && random() % 2 == 0 ? -0.0 : y);
+      const Vertex v{static_cast<double>(random() % 3), y == 0 && random() % 2 == 0 ? -0.0 : y};
       const double offset = static_cast<double>(random() % 4) * 0.5;
       if (renew) {
-        queueReplace(state, he, &v, offset);
+        queueReplace(state, he, v, offset);
       } else {
-        queueInsert(state, he, &v, offset);
+        queueInsert(state, he, v, offset);
       }
       return Model{v.y + offset, v.x, order++, he};
     };
@@ -241,14 +231,14 @@ TEST(EventQueue, PopsInKeyOrderLatestFirstAmongEquals) {
       const int op = static_cast<int>(random() % 5);
       if (op < 2) {  // insert an idle half-edge
         auto idle = std::find_if(hes.begin(), hes.end(), [](const HalfEdge& h) {
-          return h.vertex == nullptr;
+          return h.queueSlot < 0;
         });
         if (idle == hes.end()) continue;
         model.push_back(queueAt(&*idle, false));
       } else if (op == 2 && !model.empty()) {  // remove an arbitrary element
         const std::size_t k = random() % model.size();
         queueRemove(state, model[k].he);
-        EXPECT_EQ(model[k].he->vertex, nullptr);
+        EXPECT_LT(model[k].he->queueSlot, 0);
         model.erase(model.begin() + static_cast<std::ptrdiff_t>(k));
       } else if (op == 3 && !model.empty()) {  // renew an arbitrary element
         const std::size_t k = random() % model.size();
@@ -262,8 +252,7 @@ TEST(EventQueue, PopsInKeyOrderLatestFirstAmongEquals) {
         EXPECT_EQ(star.x, least->x);
         HalfEdge* he = queuePopMin(state);
         ASSERT_EQ(he, least->he);
-        EXPECT_NE(he->vertex, nullptr);  // keeps its vertex
-        he->vertex = nullptr;            // idle again for the test
+        EXPECT_LT(he->queueSlot, 0);
         model.erase(least);
       }
       EXPECT_EQ(queueIsEmpty(state), model.empty());
@@ -279,10 +268,9 @@ TEST(EventQueue, RenewingAnUnqueuedElementQueuesIt) {
     state.yExtent = 1;
     queueInit(state);
     HalfEdge he{};
-    PointRecord v = site(0.5, 0.25);
-    queueReplace(state, &he, &v, 0.5);
+    he.queueSlot = -1;
+    queueReplace(state, &he, Vertex{0.5, 0.25}, 0.5);
     EXPECT_FALSE(queueIsEmpty(state));
-    EXPECT_EQ(v.refCount, 1);
     EXPECT_EQ(queueMinPoint(state).y, 0.75);
     EXPECT_EQ(queuePopMin(state), &he);
   });
@@ -295,15 +283,13 @@ TEST(EventQueue, RemovingAnUnqueuedElementChangesNothing) {
     state.yExtent = 1;
     queueInit(state);
     HalfEdge queued{}, idle{};
-    PointRecord v = site(0, 0.5);
-    queueInsert(state, &queued, &v, 0.25);
+    queued.queueSlot = idle.queueSlot = -1;
+    queueInsert(state, &queued, Vertex{0, 0.5}, 0.25);
     queueRemove(state, &idle);
     EXPECT_EQ(state.queue.count, 1);
-    EXPECT_EQ(v.refCount, 1);
     EXPECT_EQ(queuePopMin(state), &queued);
-    queueRemove(state, &queued);  // popped: keeps its vertex, no longer queued
+    queueRemove(state, &queued);  // popped: no longer queued
     EXPECT_TRUE(queueIsEmpty(state));
-    EXPECT_EQ(v.refCount, 1);
   });
   EXPECT_TRUE(result.ok());
 }
