@@ -121,7 +121,7 @@ HalfEdge* newHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side) {
   return he;
 }
 
-void unlinkHalfEdge(SweepState& state, HalfEdge* he) {
+void detachHalfEdge(SweepState& state, HalfEdge* he) {
   he->left->right = he->right;
   he->right->left = he->left;
   he->edge = deletedMark;
@@ -132,7 +132,6 @@ void unlinkHalfEdge(SweepState& state, HalfEdge* he) {
   }
   he->firstSlot = -1;
   lowerTower(list, he);
-  poolGive(state.halfEdgePool, he);
 }
 
 HalfEdge* hashSlot(const SweepState& state, std::int32_t b) {

@@ -197,11 +197,14 @@ EventPoint queueMinPoint(SweepState& state) {
   return EventPoint{halfEdgeAt(queue, 0)->eventX, eventYOf(keyAt(queue, 0))};
 }
 
-HalfEdge* queuePopMin(SweepState& state) {
-  HalfEdge* first = halfEdgeAt(state.queue, 0);
-  removeSlot(state.queue, 0);
-  first->queueSlot = -1;
-  return first;
+HalfEdge* queueMin(const SweepState& state) { return halfEdgeAt(state.queue, 0); }
+
+void queueHandOver(SweepState& state, HalfEdge* from, HalfEdge* to, const Vertex& v, double offset) {
+  EventQueue& queue = state.queue;
+  const std::int64_t slot = from->queueSlot;
+  from->queueSlot = -1;
+  const std::uint64_t key = takeEvent(queue, to, v, offset);
+  settle(queue, slot, key, to);
 }
 
 }  // namespace sweeptri

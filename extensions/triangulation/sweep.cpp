@@ -43,9 +43,12 @@ void siteEvent(SweepState& state, PointRecord* newSite) {
 }
 
 // The arc between lbnd and its right neighbour vanishes at lbnd's vertex:
-// one triangle, two finished half-edges, one new one.
+// one triangle, two finished half-edges, one new one. lbnd's event leaves
+// the queue last, handing its slot to the new half-edge's event if it has
+// one (queueHandOver); the events and their order are those of popping it
+// first.
 void circleEvent(SweepState& state) {
-  HalfEdge* lbnd = queuePopMin(state);
+  HalfEdge* lbnd = queueMin(state);
   HalfEdge* llbnd = lbnd->left;
   HalfEdge* rbnd = lbnd->right;
   HalfEdge* rrbnd = rbnd->right;
@@ -64,7 +67,7 @@ void circleEvent(SweepState& state) {
 
   setEndpoint(state, lbnd->edge, lbnd->side);
   setEndpoint(state, rbnd->edge, rbnd->side);
-  unlinkHalfEdge(state, lbnd);
+  detachHalfEdge(state, lbnd);
   queueRemove(state, rbnd);
   unlinkHalfEdge(state, rbnd);
 
@@ -88,8 +91,11 @@ void circleEvent(SweepState& state) {
     queueReplace(state, llbnd, p, pointDistance(p, bot));
   }
   if (intersectBoundaries(state, bis, rrbnd, p)) {
-    queueInsert(state, bis, p, pointDistance(p, bot));
+    queueHandOver(state, lbnd, bis, p, pointDistance(p, bot));
+  } else {
+    queueRemove(state, lbnd);
   }
+  poolGive(state.halfEdgePool, lbnd);
 }
 
 }  // namespace

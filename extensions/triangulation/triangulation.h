@@ -370,10 +370,16 @@ inline void insertAfter(HalfEdge* lb, HalfEdge* he) {
   if (he->level > 0) linkTower(he);
 }
 
-// Takes he out of the list, clears the hash slots that name it and gives
-// it back to its pool: nothing else holds an unlinked half-edge (it is out
-// of the queue and the sweep drops it).
-void unlinkHalfEdge(SweepState& state, HalfEdge* he);
+// Takes he out of the list and the skip index and clears the hash slots
+// that name it; the record stays the caller's (it may still be queued).
+void detachHalfEdge(SweepState& state, HalfEdge* he);
+
+// detachHalfEdge, then gives he back to its pool: nothing else holds an
+// unlinked half-edge (it is out of the queue and the sweep drops it).
+inline void unlinkHalfEdge(SweepState& state, HalfEdge* he) {
+  detachHalfEdge(state, he);
+  poolGive(state.halfEdgePool, he);
+}
 
 inline PointRecord* leftSiteOf(const SweepState& state, const HalfEdge* he) {
   if (he->edge == nullptr) return state.boundary.bottomSite;
@@ -410,8 +416,22 @@ struct EventPoint {
 };
 // (x of the least element's vertex, its eventY). REQUIRES: queue not empty.
 EventPoint queueMinPoint(SweepState& state);
+// The least element, left queued. REQUIRES: queue not empty.
+HalfEdge* queueMin(const SweepState& state);
+// queueRemove(from) then queueInsert(to, v, offset), in one step: to takes
+// from's slot with its new key and moves from there. A circle event hands
+// the slot of the arc that vanishes to the new half-edge's event, so that
+// the heap does not move the last entry down from the top only to move the
+// new one up again. The order of the events is the same either way: it is
+// a strict order of the keys (the insertion numbers are unique), and the
+// heap yields it whatever its shape. REQUIRES: from queued, to not queued.
+void queueHandOver(SweepState& state, HalfEdge* from, HalfEdge* to, const Vertex& v, double offset);
 // Dequeues and returns the least element. REQUIRES: queue not empty.
-HalfEdge* queuePopMin(SweepState& state);
+inline HalfEdge* queuePopMin(SweepState& state) {
+  HalfEdge* least = queueMin(state);
+  queueRemove(state, least);
+  return least;
+}
 
 // ---- Sweep ------------------------------------------------------------------
 

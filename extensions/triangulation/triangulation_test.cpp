@@ -197,7 +197,8 @@ TEST(RecordPool, RefillsInBlocksOfBlockCount) {
 
 // The queue against a plain model: pop order is (eventY, x) ascending with
 // the latest insertion first among equal keys, through any mix of
-// insertions, renewals and removals. Keys come from a small set, negative
+// insertions, renewals, removals and hand-overs of the least element's
+// slot to a new event. Keys come from a small set, negative
 // and -0 included, to force ties.
 TEST(EventQueue, PopsInKeyOrderLatestFirstAmongEquals) {
   const auto result = inCall([] {
@@ -228,7 +229,7 @@ TEST(EventQueue, PopsInKeyOrderLatestFirstAmongEquals) {
       return Model{v.y + offset, v.x, order++, he};
     };
     for (int round = 0; round < 3000; ++round) {
-      const int op = static_cast<int>(random() % 5);
+      const int op = static_cast<int>(random() % 6);
       if (op < 2) {  // insert an idle half-edge
         auto idle = std::find_if(hes.begin(), hes.end(), [](const HalfEdge& h) {
           return h.queueSlot < 0;
@@ -243,6 +244,23 @@ TEST(EventQueue, PopsInKeyOrderLatestFirstAmongEquals) {
       } else if (op == 3 && !model.empty()) {  // renew an arbitrary element
         const std::size_t k = random() % model.size();
         model[k] = queueAt(model[k].he, true);
+      } else if (op == 4 && !model.empty()) {  // the least hands its slot over
+        auto least = std::min_element(model.begin(), model.end(), [](const Model& a, const Model& b) {
+          return std::tie(a.y, a.x, b.order) < std::tie(b.y, b.x, a.order);
+        });
+        auto idle = std::find_if(hes.begin(), hes.end(), [](const HalfEdge& h) {
+          return h.queueSlot < 0;
+        });
+        if (idle == hes.end()) continue;
+        HalfEdge* from = queueMin(state);
+        ASSERT_EQ(from, least->he);
+        const double y = static_cast<double>(random() % 5) - 2;
+        const Vertex v{static_cast<double>(random() % 3), y};
+        const double offset = static_cast<double>(random() % 4) * 0.5;
+        queueHandOver(state, from, &*idle, v, offset);
+        EXPECT_LT(from->queueSlot, 0);
+        model.erase(least);
+        model.push_back(Model{v.y + offset, v.x, order++, &*idle});
       } else if (!model.empty()) {  // pop the least
         auto least = std::min_element(model.begin(), model.end(), [](const Model& a, const Model& b) {
           return std::tie(a.y, a.x, b.order) < std::tie(b.y, b.x, a.order);
