@@ -100,6 +100,7 @@ struct HalfEdge {
   std::int32_t queueSlot;   // position in the event queue's heap while queued, else -1
   std::int32_t level;       // height of its tower in the skip index, 0 .. kTopLevel
 };
+static_assert(sizeof(void*) != 8 || sizeof(HalfEdge) == 64, "a half-edge fills one cache line");
 
 // The distinguished edge value of an unlinked half-edge. Never read or
 // written through; only its address is compared.
@@ -168,6 +169,7 @@ struct QueueLine {
   std::uint64_t keys[4];
   HalfEdge* hes[4];
 };
+static_assert(sizeof(void*) != 8 || sizeof(QueueLine) == 64, "four heap slots fill one cache line");
 
 // Pending circle events, least first by (eventY, x of the vertex), and among
 // equal keys the latest insertion first. That is the order of a queue of
