@@ -8,6 +8,8 @@
 //     second endpoint is set) joins two rows that hold it in opposite
 //     directions, with the far corner of each outside the other's
 //     circumcircle; each row edge is paired at most once (rowNeighbours);
+//     and the sites of the arcs beside a vanishing arc lie outside its row
+//     (rows that hold a site inside cannot be mended, only rebuilt);
 //   - after the sweep: the unpaired row edges form one closed path that is
 //     a convex polygon traversed once counterclockwise, and there are
 //     2n - 2 - h rows for its h corners.
@@ -23,6 +25,7 @@
 #ifndef OROVELA_EXTENSIONS_TRIANGULATION_RESULT_CHECK_H_
 #define OROVELA_EXTENSIONS_TRIANGULATION_RESULT_CHECK_H_
 
+#include <algorithm>
 #include <cstdint>
 
 #include "exact_predicates.h"
@@ -62,6 +65,35 @@ inline void checkRow(SweepState& state, const PointRecord* s1, const PointRecord
                      const PointRecord* s3) {
   if (!state.rowCheck || state.checkFailed) return;
   if (orientSites(state, s1, s2, s3) >= 0) state.checkFailed = true;
+}
+
+// Tests the sites of the arcs beside the vanishing one against its row
+// (corners in column order), for a circle event whose outer neighbours are
+// the half-edges outerLeft and outerRight: neither site may lie strictly
+// inside the row. One that does can never be mended: the rows cover it
+// already, so no row may be added around it, and flips keep both what the
+// rows cover and the angle the rows have at each point, which is 0 at that
+// site and must become a full turn (or the hull's angle there). Such rows
+// go to the rebuild at once, and the sweep ends early. The sentinels name
+// no live site and are skipped; a half-edge on the beach line holds its
+// sites. Reads only comparisons unless the site lies in the row's box.
+inline void checkRowNeighbours(SweepState& state, const PointRecord* const row[3],
+                               const HalfEdge* outerLeft, const HalfEdge* outerRight) {
+  if (!state.rowCheck || state.checkFailed) return;
+  const double xLow = std::min({row[0]->x, row[1]->x, row[2]->x});
+  const double xHigh = std::max({row[0]->x, row[1]->x, row[2]->x});
+  const double yLow = std::min({row[0]->y, row[1]->y, row[2]->y});
+  const double yHigh = std::max({row[0]->y, row[1]->y, row[2]->y});
+  const auto inside = [&](const PointRecord* q) {
+    if (!(q->x > xLow && q->x < xHigh && q->y > yLow && q->y < yHigh)) return false;
+    // A clockwise row has its inside right of each of its edges.
+    return orientSites(state, row[0], row[1], q) < 0 && orientSites(state, row[1], row[2], q) < 0 &&
+           orientSites(state, row[2], row[0], q) < 0;
+  };
+  if ((outerLeft->edge != nullptr && inside(leftSiteOf(state, outerLeft))) ||
+      (outerRight->edge != nullptr && inside(rightSiteOf(state, outerRight)))) {
+    state.checkFailed = true;
+  }
 }
 
 // Records that row `row` (its sites in rowSites, in column order; the

@@ -59,6 +59,7 @@ void circleEvent(SweepState& state) {
   // The check of the row's edges keeps the far corners' coordinates in the
   // edges, read here once while the three sites are at hand.
   PointRecord* const row[3] = {bot, top, mid};
+  checkRowNeighbours(state, row, llbnd, rrbnd);
   const auto rowNumber = static_cast<std::int32_t>(state.triangleCount - 1);
   const double botX = bot->x, botY = bot->y, topX = top->x, topY = top->y;
   const double midX = mid->x, midY = mid->y;

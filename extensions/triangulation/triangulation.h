@@ -234,10 +234,11 @@ struct SweepState {
   // Check of the rows as the sweep writes them (result_check.cpp). While
   // rowCheck is on, every row and every Delaunay edge the sweep completes is
   // tested with exact predicates. checkFailed records a row that is not
-  // strictly clockwise or an edge whose rows do not pair up (after which
-  // the checks stop and the rows are rebuilt, and the sweep ends as soon as
-  // the collinear warning is given too); paired edges that are not
-  // locally Delaunay go to suspects and are flipped after the sweep.
+  // strictly clockwise or holds a site inside, or an edge whose rows do not
+  // pair up (after which the checks stop and the rows are rebuilt, and the
+  // sweep ends as soon as the collinear warning is given too); paired edges
+  // that are not locally Delaunay go to suspects and are flipped after the
+  // sweep.
   bool rowCheck = false;
   bool checkFailed = false;
   bool suitsFilter = false;  // the sites suit the exact tests' filter as they are
