@@ -483,5 +483,20 @@ TEST(RunSweep, EndsEarlyOnlyWhenTheRowsAreRebuiltAndTheWarningIsGiven) {
   EXPECT_TRUE(sweepOf(plain, true).warnings.empty());
 }
 
+// Four sites on a level line, one ulp up or down, and one above them: the
+// sweep's first row (the sites at 10, 15 and 30) holds the site at 20,
+// which the arcs beside its vanishing one name. No repair can mend that,
+// so the sweep ends there (the warning is out already) instead of writing
+// two more rows for the rebuild to replace.
+TEST(RunSweep, EndsAtARowThatHoldsTheSiteOfANeighbouringArc) {
+  const double y = 4478000;
+  const double up = std::nextafter(y, INFINITY), down = std::nextafter(y, 0.0);
+  const std::vector<PointRecord> sites = {site(437030, down, 3), site(437010, y, 0), site(437020, y, 2),
+                                          site(437015, up, 1), site(437000, y + 5, 4)};
+  const SweepOutcome outcome = sweepOf(sites, false);
+  EXPECT_EQ(outcome.rows, 1);
+  EXPECT_EQ(outcome.warnings, std::vector<std::string>{kCollinearWarning});
+}
+
 }  // namespace
 }  // namespace sweeptri
