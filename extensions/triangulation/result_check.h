@@ -74,12 +74,14 @@ inline void checkRow(SweepState& state, const PointRecord* s1, const PointRecord
 // already, so no row may be added around it, and flips keep both what the
 // rows cover and the angle the rows have at each point, which is 0 at that
 // site and must become a full turn (or the hull's angle there). Such rows
-// go to the rebuild at once, and the sweep ends early. The sentinels name
-// no live site and are skipped; a half-edge on the beach line holds its
-// sites. Reads only comparisons unless the site lies in the row's box.
+// go to the rebuild at once. Made only once the collinear warning is out,
+// when a failed check ends the sweep: before it, the test would save
+// nothing, and it costs every row the loads of two more sites. The
+// sentinels name no live site and are skipped; a half-edge on the beach
+// line holds its sites. Exact tests only for a site in the row's box.
 inline void checkRowNeighbours(SweepState& state, const PointRecord* const row[3],
                                const HalfEdge* outerLeft, const HalfEdge* outerRight) {
-  if (!state.rowCheck || state.checkFailed) return;
+  if (!state.collinearWarned || !state.rowCheck || state.checkFailed) return;
   const double xLow = std::min({row[0]->x, row[1]->x, row[2]->x});
   const double xHigh = std::max({row[0]->x, row[1]->x, row[2]->x});
   const double yLow = std::min({row[0]->y, row[1]->y, row[2]->y});
