@@ -77,8 +77,8 @@ inline void checkRow(SweepState& state, const PointRecord* s1, const PointRecord
 // go to the rebuild at once. Made only once the collinear warning is out,
 // when a failed check ends the sweep: before it, the test would save
 // nothing, and it costs every row the loads of two more sites. The
-// sentinels name no live site and are skipped; a half-edge on the beach
-// line holds its sites. Exact tests only for a site in the row's box.
+// sentinels stand for no arc and are skipped. Exact tests only for a site
+// in the row's box.
 inline void checkRowNeighbours(SweepState& state, const PointRecord* const row[3],
                                const HalfEdge* outerLeft, const HalfEdge* outerRight) {
   if (!state.collinearWarned || !state.rowCheck || state.checkFailed) return;
