@@ -97,6 +97,7 @@ void boundaryInit(SweepState& state, PointRecord* bottomSite) {
   list.occupied = static_cast<std::uint64_t*>(mxCalloc(slots / 64 + 1, sizeof(std::uint64_t)));
   for (std::int32_t i = 0; i < list.hashSize; ++i) list.hash[i] = nullptr;
 
+  list.length = 0;
   list.indexed = false;
   list.stepsPastWalk = 0;
   list.levelDraws = 0;
@@ -117,6 +118,7 @@ void boundaryInit(SweepState& state, PointRecord* bottomSite) {
 
 HalfEdge* newHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side) {
   HalfEdge* he = blankHalfEdge(state, edge, side);
+  ++state.boundary.length;
   if (state.boundary.indexed) raiseTower(state, he);
   return he;
 }
@@ -126,6 +128,7 @@ void detachHalfEdge(SweepState& state, HalfEdge* he) {
   he->right->left = he->left;
   he->edge = deletedMark;
   BoundaryList& list = state.boundary;
+  --list.length;
   for (std::int32_t b = he->firstSlot; b >= 0; b = list.slotNext[b]) {
     list.hash[b] = nullptr;
     markFree(list, b);

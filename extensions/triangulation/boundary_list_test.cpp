@@ -148,5 +148,39 @@ TEST(BeachLineSearch, AgreesWithAWalkOfTheWholeList) {
   }
 }
 
+// Raising the towers on a list of any length gives each half-edge the
+// height that drawing one per half-edge in list order gives, and leaves
+// the generator as those draws do: the heights decide the searches, and
+// so the rows wherever the beach line is not in order.
+TEST(BuildIndex, HeightsAreThoseOfDrawingInListOrder) {
+  for (const std::int64_t length : {0, 1, 2, 3, 4, 7, 1000, 1001}) {
+    const auto result = inCall([&] {
+      SweepState state;
+      state.blockCount = 2;
+      PointRecord a{0, 0, 0}, b{1, 0, 1};
+      boundaryInit(state, &a);
+      BoundaryList& list = state.boundary;
+      EdgeRecord* e = makeBisector(state, &a, &b);
+      HalfEdge* at = list.leftEnd;
+      for (std::int64_t i = 0; i < length; ++i) {
+        HalfEdge* he = newHalfEdge(state, e, 0);
+        insertAfter(at, he);
+        at = he;
+      }
+      for (int i = 0; i < 5; ++i) drawLevel(list);  // a generator already under way
+      BoundaryList drawn = list;
+      buildIndex(state);
+      std::int64_t seen = 0;
+      for (HalfEdge* he = list.leftEnd->right; he != list.rightEnd; he = he->right, ++seen) {
+        ASSERT_EQ(he->level, drawLevel(drawn)) << "length " << length << " position " << seen;
+      }
+      EXPECT_EQ(seen, length);
+      EXPECT_EQ(list.levelDraws, drawn.levelDraws) << "length " << length;
+      expectTowersConsistent(list, "length " + std::to_string(length));
+    });
+    EXPECT_TRUE(result.ok()) << length;
+  }
+}
+
 }  // namespace
 }  // namespace sweeptri

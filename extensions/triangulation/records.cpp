@@ -10,6 +10,34 @@ std::int32_t blockCountFor(std::int64_t siteCount) {
   return static_cast<std::int32_t>(std::sqrt(static_cast<double>(siteCount + 4)));
 }
 
+void* takeRecordBlock(SweepState& state, std::size_t bytes) {
+  if (state.recordBlockCount == state.recordBlockCapacity) {
+    // The list doubles; it holds a pointer per block of about sqrt(n) records.
+    const std::int64_t grown = state.recordBlockCapacity < 64 ? 64 : 2 * state.recordBlockCapacity;
+    auto* list = static_cast<void**>(mxCalloc(static_cast<mwSize>(grown), sizeof(void*)));
+    for (std::int64_t i = 0; i < state.recordBlockCount; ++i) list[i] = state.recordBlocks[i];
+    if (state.recordBlocks != nullptr) mxFree(state.recordBlocks);
+    state.recordBlocks = list;
+    state.recordBlockCapacity = grown;
+  }
+  void* block = mxCalloc(static_cast<mwSize>(bytes), 1);
+  state.recordBlocks[state.recordBlockCount++] = block;
+  return block;
+}
+
+void releaseSweepRecords(SweepState& state) {
+  for (std::int64_t i = 0; i < state.recordBlockCount; ++i) mxFree(state.recordBlocks[i]);
+  if (state.recordBlocks != nullptr) mxFree(state.recordBlocks);
+  state.recordBlocks = nullptr;
+  state.recordBlockCount = 0;
+  state.recordBlockCapacity = 0;
+  poolInit(state.edgePool);
+  poolInit(state.halfEdgePool);
+  for (SkipLink*& head : state.boundary.freeTowers) head = nullptr;
+  if (state.queue.block != nullptr) mxFree(state.queue.block);
+  state.queue = EventQueue{};
+}
+
 EdgeRecord* makeBisector(SweepState& state, PointRecord* s1, PointRecord* s2) {
   EdgeRecord* e = poolTake(state, state.edgePool);
   e->sites[0] = s1;

@@ -75,32 +75,101 @@ void raiseSentinelTowers(SweepState& state) {
   }
 }
 
+namespace {
+
+// The generator's state after `steps` more draws from `state`: the affine
+// step s -> a s + c composed `steps` times, by squaring.
+std::uint64_t drawsAhead(std::uint64_t state, std::uint64_t steps) {
+  std::uint64_t a = kLevelMultiplier, c = kLevelIncrement;
+  for (; steps != 0; steps >>= 1) {
+    if ((steps & 1) != 0) state = a * state + c;
+    c = a * c + c;
+    a *= a;
+  }
+  return state;
+}
+
+// The inverse of the multiplier modulo 2^64 (it is odd), by Newton's
+// iteration: each step doubles the correct low bits.
+constexpr std::uint64_t inverseMultiplier() {
+  std::uint64_t inverse = kLevelMultiplier;
+  for (int i = 0; i < 6; ++i) inverse *= 2 - kLevelMultiplier * inverse;
+  return inverse;
+}
+static_assert(inverseMultiplier() * kLevelMultiplier == 1);
+
+}  // namespace
+
 void buildIndex(SweepState& state) {
   BoundaryList& list = state.boundary;
   list.indexed = true;
-  HalfEdge* last[kTopLevel];
+  // Position i (from 0, left to right) takes the state after i + 1 draws.
+  // The left walk steps the generator on; the right walk starts from the
+  // state after `length` draws and steps it back.
+  std::uint64_t leftDraws = list.levelDraws;
+  std::uint64_t rightDraws = drawsAhead(list.levelDraws, static_cast<std::uint64_t>(list.length));
+  list.levelDraws = rightDraws;
+  constexpr std::uint64_t kInverse = inverseMultiplier();
+  HalfEdge* last[kTopLevel];   // the left walk's latest of each level
+  HalfEdge* first[kTopLevel];  // the right walk's latest of each level
   for (HalfEdge*& he : last) he = list.leftEnd;
-  for (HalfEdge* he = list.leftEnd->right; he != list.rightEnd; he = he->right) {
-    raiseTower(state, he);
-    for (std::int32_t l = 0; l < he->level; ++l) {
-      last[l]->tower[l].next = he;
-      he->tower[l].prev = last[l];
-      last[l] = he;
+  for (HalfEdge*& he : first) he = list.rightEnd;
+  HalfEdge* x = list.leftEnd->right;
+  HalfEdge* y = list.rightEnd->left;
+  // The walks meet when x has passed y; a half-edge is raised by one walk.
+  while (x != y->right) {
+    leftDraws = leftDraws * kLevelMultiplier + kLevelIncrement;
+    if (const std::int32_t level = levelOf(leftDraws); level > 0) {
+      x->level = level;
+      x->tower = takeTower(state, level);
+      for (std::int32_t l = 0; l < level; ++l) {
+        last[l]->tower[l].next = x;
+        x->tower[l].prev = last[l];
+        last[l] = x;
+      }
     }
+    x = x->right;
+    if (x == y->right) break;
+    if (const std::int32_t level = levelOf(rightDraws); level > 0) {
+      y->level = level;
+      y->tower = takeTower(state, level);
+      for (std::int32_t l = 0; l < level; ++l) {
+        first[l]->tower[l].prev = y;
+        y->tower[l].next = first[l];
+        first[l] = y;
+      }
+    }
+    rightDraws = (rightDraws - kLevelIncrement) * kInverse;
+    y = y->left;
   }
   for (std::int32_t l = 0; l < kTopLevel; ++l) {
-    last[l]->tower[l].next = list.rightEnd;
-    list.rightEnd->tower[l].prev = last[l];
+    last[l]->tower[l].next = first[l];
+    first[l]->tower[l].prev = last[l];
   }
 }
 
 void linkTower(HalfEdge* he) {
-  // The nearest half-edge to the left that reaches each level: the walk
-  // ends at leftEnd at the latest, which reaches every level.
+  // At each level the nearest half-edges on either side that reach it:
+  // one step left and one right at the level below, until either side
+  // reaches one, and the other neighbour is its link. The walks end at the
+  // sentinels at the latest, which reach every level. Walking both ways
+  // takes fewer steps, and the two loads of a step are independent, so
+  // that their cache misses overlap.
   HalfEdge* before = he->left;
+  HalfEdge* after = he->right;
   for (std::int32_t l = 1; l <= he->level; ++l) {
-    while (before->level < l) before = prevAt(before, l - 1);
-    HalfEdge* after = before->tower[l - 1].next;
+    for (;;) {
+      if (before->level >= l) {
+        after = before->tower[l - 1].next;
+        break;
+      }
+      if (after->level >= l) {
+        before = after->tower[l - 1].prev;
+        break;
+      }
+      before = prevAt(before, l - 1);
+      after = nextAt(after, l - 1);
+    }
     he->tower[l - 1] = SkipLink{after, before};
     before->tower[l - 1].next = he;
     after->tower[l - 1].prev = he;

@@ -17,12 +17,19 @@ SkipLink* takeTower(SweepState& state, std::int32_t level);
 // The height of a new half-edge's tower: l with probability 3/4 * 4^-l,
 // from the leading bits of a 64-bit linear congruential generator (its
 // high bits are the well mixed ones); the same sequence in every call.
-inline std::int32_t drawLevel(BoundaryList& list) {
-  list.levelDraws = list.levelDraws * 6364136223846793005u + 1442695040888963407u;
-  const std::uint64_t bits = list.levelDraws;
+inline constexpr std::uint64_t kLevelMultiplier = 6364136223846793005u;
+inline constexpr std::uint64_t kLevelIncrement = 1442695040888963407u;
+
+// The height that the generator's state `bits` (just stepped) gives.
+inline std::int32_t levelOf(std::uint64_t bits) {
   if ((bits >> 62) != 0) [[likely]] return 0;
   const std::int32_t level = __builtin_clzll(bits | 1) / 2;
   return level < kTopLevel ? level : kTopLevel;
+}
+
+inline std::int32_t drawLevel(BoundaryList& list) {
+  list.levelDraws = list.levelDraws * kLevelMultiplier + kLevelIncrement;
+  return levelOf(list.levelDraws);
 }
 
 // Gives a new half-edge a tower of random height (level 0: none).
@@ -37,6 +44,10 @@ void raiseSentinelTowers(SweepState& state);
 // Raises a tower on every half-edge of the list and links them: from then
 // on newHalfEdge raises one on every new half-edge. Until then the index is
 // the sentinels alone, and costs nothing where every walk stays short.
+// The heights are those of drawing one per half-edge in list order, left
+// to right; the list is walked from both ends at once (the generator run
+// backwards from its state after `length` draws for the right half), so
+// that the two walks' cache misses overlap.
 void buildIndex(SweepState& state);
 
 // Takes he's tower out of the index and back to its free list.

@@ -232,6 +232,11 @@ void triangulate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   state.xExtent = state.xMax - state.xMin;
 
   runSweep(state);
+  // The check and the repair read the points as given, not the sweep's
+  // records or its site table: their memory goes back before them.
+  releaseSweepRecords(state);
+  mxFree(state.sites);
+  state.sites = nullptr;
 
   // Rows that exact tests do not prove Delaunay are repaired.
   const RowVerdict verdict = judgeRows(state, PointsView{xs, ys, count}, rows);

@@ -157,6 +157,7 @@ struct BoundaryList {
   std::uint64_t* occupied = nullptr;
   std::int32_t hashSize = 0;
   PointRecord* bottomSite = nullptr;
+  std::int64_t length = 0;                   // half-edges between the sentinels
   bool indexed = false;                      // towers on every half-edge
   std::int64_t stepsPastWalk = 0;            // walked past the short walk, before towers
   std::uint64_t levelDraws = 0;              // state of the tower heights' generator
@@ -226,6 +227,9 @@ struct SweepState {
   std::int32_t blockCount = 0;
   bool collinearWarned = false;
 
+  void** recordBlocks = nullptr;  // the blocks of takeRecordBlock
+  std::int64_t recordBlockCount = 0;
+  std::int64_t recordBlockCapacity = 0;
   RecordPool<EdgeRecord> edgePool;
   RecordPool<HalfEdge> halfEdgePool;
   BoundaryList boundary;
@@ -268,6 +272,16 @@ inline std::int32_t bucketIndex(double q, std::int32_t size) {
 
 // ---- Pools ------------------------------------------------------------------
 
+// A zeroed block of the given size from mxCalloc for the sweep's records
+// (pools, towers), listed so that releaseSweepRecords can give it back.
+void* takeRecordBlock(SweepState& state, std::size_t bytes);
+
+// Gives back every block of takeRecordBlock and the queue's lines, once
+// the sweep is over: nothing after it reads a half-edge, an edge, a tower
+// or the queue, and the check and the repair that follow can reuse the
+// memory instead of adding to the peak. REQUIRES: the sweep is over.
+void releaseSweepRecords(SweepState& state);
+
 template <class Record>
 inline void poolInit(RecordPool<Record>& pool) {
   pool.freeList = nullptr;
@@ -280,7 +294,7 @@ inline Record* poolTake(SweepState& state, RecordPool<Record>& pool) {
     constexpr std::uintptr_t kLine = 64;
     constexpr std::uintptr_t align = sizeof(Record) % kLine == 0 ? kLine : 1;
     auto* raw = static_cast<unsigned char*>(
-        mxCalloc(static_cast<mwSize>(s) * sizeof(Record) + align - 1, 1));
+        takeRecordBlock(state, static_cast<std::size_t>(s) * sizeof(Record) + align - 1));
     const std::uintptr_t skip = (align - reinterpret_cast<std::uintptr_t>(raw) % align) % align;
     auto* block = reinterpret_cast<Record*>(raw + skip);
     for (std::int32_t i = 0; i + 1 < s; ++i) setPoolNext(&block[i], &block[i + 1]);
@@ -359,6 +373,7 @@ inline double pointDistance(const Vertex& v, const PointRecord* q) {
 // the sentinels. REQUIRES: blockCount, bounds and bottomSite are set.
 void boundaryInit(SweepState& state, PointRecord* bottomSite);
 
+// A new half-edge, which goes into the list at once (insertAfter).
 HalfEdge* newHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side);
 
 // Links he's tower into the skip index at its place in the list.
