@@ -102,6 +102,13 @@ void siftDown(EventQueue& queue, std::int64_t slot, std::uint64_t key, HalfEdge*
   for (;;) {
     const std::int64_t first = 4 * slot + 1;
     if (first >= count) break;
+    // The children's own children fill the four lines after first's: they
+    // are fetched while the least child is picked, so that going down a
+    // large heap waits for memory once per two levels rather than at each.
+    if (4 * first + 1 < count) {
+      const QueueLine* grandchildren = queue.lines + first + 1;
+      for (int i = 0; i < 4; ++i) __builtin_prefetch(grandchildren + i);
+    }
     const std::int64_t child = leastChild(queue, slot, first + 4 < count ? first + 4 : count);
     const std::uint64_t childKey = keyAt(queue, child);
     HalfEdge* childHe = halfEdgeAt(queue, child);
