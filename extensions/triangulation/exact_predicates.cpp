@@ -21,8 +21,20 @@
 // a lift, then stay between 2^-1012 and 2^962. Any other input goes to the
 // exact evaluation.
 //
-// Exact evaluation: each coordinate is m 2^e with an integer m of at most
-// 53 bits. All coordinates of one test are written as integers times
+// Exact evaluation, first stage: the determinant in fixed-width integers
+// of two, three or four 32-bit limbs per difference, the narrowest that
+// holds it. When the differences to the last point are exact doubles
+// (their rounding error, found by Knuth's two-sum, is zero: so it is for
+// points near one another), they are written as integers on their least
+// common bit; otherwise the coordinates are, and subtracted as integers.
+// With every difference below 2^(32 L - 2) for L limbs, the in-circle
+// determinant's lifts and minors stay below 2^(64 L - 3) and its sum below
+// 2^(128 L - 4). Nearly degenerate points whose coordinates span at most
+// about 125 bits (a dense curve, a fine grid, map coordinates) are settled
+// there, without the big integers.
+//
+// Exact evaluation, second stage: each coordinate is m 2^e with an integer
+// m of at most 53 bits. All coordinates of one test are written as integers times
 // 2^e0, with e0 the least exponent among them, and the determinant is
 // evaluated in sign-magnitude big integers of 32-bit limbs. The widest case
 // (coordinates from 2^-1074 to 2^1023, degree four) needs about 8 500 bits.
@@ -30,7 +42,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace sweeptri {
 namespace {
@@ -219,9 +233,223 @@ void crossOf(const Big& ab, const Big& cd, const Big& ef, const Big& gh, Big& r)
   addSigned(p, q, true, r);
 }
 
+
+// ---- Fixed-width integers -------------------------------------------------
+
+// A signed integer of N 32-bit limbs, two's complement, least limb first.
+template <int N>
+struct Fixed {
+  std::uint32_t limb[N];
+};
+
+template <int N>
+bool isNegative(const Fixed<N>& a) {
+  return (a.limb[N - 1] >> 31) != 0;
+}
+
+template <int N>
+Fixed<N> negated(const Fixed<N>& a) {
+  Fixed<N> r;
+  std::uint64_t carry = 1;
+  for (int i = 0; i < N; ++i) {
+    const std::uint64_t t = std::uint64_t{static_cast<std::uint32_t>(~a.limb[i])} + carry;
+    r.limb[i] = static_cast<std::uint32_t>(t);
+    carry = t >> 32;
+  }
+  return r;
+}
+
+// a + b, or a - b with subtract. The callers keep every value far inside
+// the range, so nothing wraps.
+template <int N>
+Fixed<N> sum(const Fixed<N>& a, const Fixed<N>& b, bool subtract) {
+  Fixed<N> r;
+  std::uint64_t carry = subtract ? 1 : 0;
+  for (int i = 0; i < N; ++i) {
+    const std::uint32_t bi = subtract ? ~b.limb[i] : b.limb[i];
+    const std::uint64_t t = std::uint64_t{a.limb[i]} + bi + carry;
+    r.limb[i] = static_cast<std::uint32_t>(t);
+    carry = t >> 32;
+  }
+  return r;
+}
+
+// The exact product, in M + N limbs. The magnitude of a negative value is
+// its negation read as unsigned (also for the most negative value).
+template <int M, int N>
+Fixed<M + N> product(const Fixed<M>& a, const Fixed<N>& b) {
+  const Fixed<M> ma = isNegative(a) ? negated(a) : a;
+  const Fixed<N> mb = isNegative(b) ? negated(b) : b;
+  Fixed<M + N> r{};
+  for (int i = 0; i < M; ++i) {
+    std::uint64_t carry = 0;
+    const std::uint64_t ai = ma.limb[i];
+    for (int j = 0; j < N; ++j) {
+      const std::uint64_t t = ai * mb.limb[j] + r.limb[i + j] + carry;
+      r.limb[i + j] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    r.limb[i + N] = static_cast<std::uint32_t>(carry);
+  }
+  return isNegative(a) != isNegative(b) ? negated(r) : r;
+}
+
+template <int N>
+int signOf(const Fixed<N>& a) {
+  if (isNegative(a)) return -1;
+  for (int i = 0; i < N; ++i) {
+    if (a.limb[i] != 0) return 1;
+  }
+  return 0;
+}
+
+// a - b when the floating-point difference is exact (its two-sum error is
+// zero; false on overflow too).
+inline bool exactDifference(double a, double b, double& d) {
+  d = a - b;
+  const double bVirtual = a - d;
+  const double aVirtual = d + bVirtual;
+  const double error = (a - aVirtual) + (bVirtual - b);
+  return error == 0;
+}
+
+// A double as an odd mantissa (or zero) times 2^low; its magnitude is
+// below 2^top.
+struct Bits {
+  std::uint64_t mantissa;
+  int low;
+  int top;
+  bool negative;
+};
+
+inline Bits bitsOf(double v) {
+  std::uint64_t raw;
+  std::memcpy(&raw, &v, sizeof raw);
+  const int field = static_cast<int>((raw >> 52) & 0x7ff);
+  std::uint64_t m = raw & ((std::uint64_t{1} << 52) - 1);
+  int e = -1074;
+  if (field != 0) {
+    m |= std::uint64_t{1} << 52;
+    e = field - 1075;
+  }
+  if (m == 0) return {0, 0, 0, false};
+  const int zeros = __builtin_ctzll(m);
+  return {m >> zeros, e + zeros, e + 64 - __builtin_clzll(m), (raw >> 63) != 0};
+}
+
+// The least bit of the nonzero values, and how many bits they span from
+// it (0 when all are zero).
+template <int count>
+int spanOf(const Bits (&b)[count], int& least) {
+  least = INT32_MAX;
+  int top = INT32_MIN;
+  for (int i = 0; i < count; ++i) {
+    if (b[i].mantissa == 0) continue;
+    least = std::min(least, b[i].low);
+    top = std::max(top, b[i].top);
+  }
+  return least == INT32_MAX ? 0 : top - least;
+}
+
+// b as an integer on the least bit `least`. REQUIRES: it fits in L limbs
+// with its sign.
+template <int L>
+Fixed<L> fixedOf(const Bits& b, int least) {
+  Fixed<L> r{};
+  if (b.mantissa == 0) return r;
+  const int shift = b.low - least;
+  const int word = shift / 32, bit = shift % 32;
+  const std::uint64_t low = b.mantissa << bit;
+  const std::uint64_t high = bit == 0 ? 0 : b.mantissa >> (64 - bit);
+  const std::uint32_t parts[3] = {static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(low >> 32),
+                                  static_cast<std::uint32_t>(high)};
+  for (int k = 0; k < 3 && word + k < L; ++k) r.limb[word + k] = parts[k];
+  return b.negative ? negated(r) : r;
+}
+
+// The orientation determinant of the differences a - c, b - c (x, y).
+template <int L>
+int orientOf(const Fixed<L> (&d)[4]) {
+  return signOf(sum(product(d[0], d[3]), product(d[1], d[2]), true));
+}
+
+// The in-circle determinant of the differences adx, ady, bdx, bdy, cdx,
+// cdy: lift(p) * (q x r) for (p, q, r) = (a, b, c), (b, c, a), (c, a, b).
+// With every difference below 2^(32 L - 2) in magnitude, the lifts and
+// minors stay below 2^(64 L - 3) and the sum below 2^(128 L - 4).
+template <int L>
+int incircleOf(const Fixed<L> (&d)[6]) {
+  Fixed<4 * L> det{};
+  for (int k = 0; k < 3; ++k) {
+    const Fixed<L>* p = &d[2 * k];
+    const Fixed<L>* q = &d[2 * ((k + 1) % 3)];
+    const Fixed<L>* r = &d[2 * ((k + 2) % 3)];
+    const Fixed<2 * L> lift = sum(product(p[0], p[0]), product(p[1], p[1]), false);
+    const Fixed<2 * L> minor = sum(product(q[0], r[1]), product(q[1], r[0]), true);
+    det = sum(det, product(lift, minor), false);
+  }
+  return signOf(det);
+}
+
+// The determinant's sign (by kernel, on `pairs` differences of the
+// `count` = 2 pairs + 2 coordinates, the last two those subtracted) from
+// integers of L limbs: from the differences when they are exact doubles
+// and span at most 32 L - 2 bits, else from the coordinates when they
+// span at most 32 L - 3 bits (so their differences stay below 2^(32 L -
+// 2)); 2 when neither fits.
+template <int L, int pairs, class Kernel>
+int fixedSign(const double (&v)[2 * pairs + 2], const double (&d)[2 * pairs], bool exact,
+              Kernel kernel) {
+  Fixed<L> diff[2 * pairs];
+  int least = 0;
+  if (exact) {
+    Bits b[2 * pairs];
+    for (int i = 0; i < 2 * pairs; ++i) b[i] = bitsOf(d[i]);
+    if (spanOf(b, least) > 32 * L - 2) return 2;
+    for (int i = 0; i < 2 * pairs; ++i) diff[i] = fixedOf<L>(b[i], least);
+    return kernel(diff);
+  }
+  Bits b[2 * pairs + 2];
+  for (int i = 0; i < 2 * pairs + 2; ++i) b[i] = bitsOf(v[i]);
+  if (spanOf(b, least) > 32 * L - 3) return 2;
+  const Fixed<L> lastX = fixedOf<L>(b[2 * pairs], least);
+  const Fixed<L> lastY = fixedOf<L>(b[2 * pairs + 1], least);
+  for (int i = 0; i < 2 * pairs; ++i) diff[i] = sum(fixedOf<L>(b[i], least), i % 2 == 0 ? lastX : lastY, true);
+  return kernel(diff);
+}
+
+// The sign from the narrowest integers that hold it (two, three or four
+// limbs per difference), or 2 when even four do not.
+template <int pairs, class Kernel2, class Kernel3, class Kernel4>
+int fixedSignAnyWidth(const double (&v)[2 * pairs + 2], Kernel2 k2, Kernel3 k3, Kernel4 k4) {
+  double d[2 * pairs];
+  bool exact = true;
+  for (int i = 0; i < 2 * pairs; ++i) exact = exactDifference(v[i], v[2 * pairs + i % 2], d[i]) && exact;
+  int sign = fixedSign<2, pairs>(v, d, exact, k2);
+  if (sign == 2) sign = fixedSign<3, pairs>(v, d, exact, k3);
+  if (sign == 2) sign = fixedSign<4, pairs>(v, d, exact, k4);
+  return sign;
+}
+
+int orient2dFixed(double ax, double ay, double bx, double by, double cx, double cy) {
+  const double v[6] = {ax, ay, bx, by, cx, cy};
+  return fixedSignAnyWidth<2>(v, orientOf<2>, orientOf<3>, orientOf<4>);
+}
+
+int incircleFixed(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                  double dy) {
+  const double v[8] = {ax, ay, bx, by, cx, cy, dx, dy};
+  return fixedSignAnyWidth<3>(v, incircleOf<2>, incircleOf<3>, incircleOf<4>);
+}
+
 }  // namespace
 
 int orient2dExact(double ax, double ay, double bx, double by, double cx, double cy) {
+  const int quick = orient2dFixed(ax, ay, bx, by, cx, cy);
+  return quick != 2 ? quick : orient2dBig(ax, ay, bx, by, cx, cy);
+}
+
+int orient2dBig(double ax, double ay, double bx, double by, double cx, double cy) {
   const double values[6] = {ax, ay, bx, by, cx, cy};
   Big v[6];
   loadAll(values, 6, v);
@@ -236,6 +464,12 @@ int orient2dExact(double ax, double ay, double bx, double by, double cx, double 
 
 int incircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                   double dy) {
+  const int quick = incircleFixed(ax, ay, bx, by, cx, cy, dx, dy);
+  return quick != 2 ? quick : incircleBig(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
+int incircleBig(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                double dy) {
   const double values[8] = {ax, ay, bx, by, cx, cy, dx, dy};
   Big v[8];
   loadAll(values, 8, v);

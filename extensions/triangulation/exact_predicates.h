@@ -38,6 +38,12 @@ int orient2dExact(double ax, double ay, double bx, double by, double cx, double 
 int incircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                   double dy);
 
+// The exact parts' big-integer evaluation alone, without their quicker
+// fixed-width stage (for tests of that stage).
+int orient2dBig(double ax, double ay, double bx, double by, double cx, double cy);
+int incircleBig(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                double dy);
+
 // ---- The same tests for points known to suit the filter -----------------
 //
 // The filter (its error bound is derived in exact_predicates.cpp) holds

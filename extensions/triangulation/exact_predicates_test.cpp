@@ -130,6 +130,64 @@ TEST(ExactPredicates, FilterAgreesWithExactEvaluationNearDegeneracy) {
   EXPECT_GT(wrongNaively, 0);  // the cases are hard for plain arithmetic
 }
 
+// The fixed-width stage against the big-integer evaluation: values whose
+// integers on their least common bit reach just below and just past each
+// width's limit (two, three and four limbs, then the big integers), with
+// exact differences (the last point at the origin) and inexact ones (it at
+// a small integer, or as far out as the others), and dense nearly co-circular points at map
+// coordinates, some with a far point.
+TEST(ExactPredicates, FixedWidthStageAgreesWithBigIntegers) {
+  std::mt19937_64 random(11);
+  auto near = [&](int topBit) {  // a random 53-bit mantissa just below 2^topBit
+    const double m = static_cast<double>((random() >> 11) | (std::uint64_t{1} << 52));
+    const double v = std::ldexp(m, topBit - 53);
+    return random() % 2 == 0 ? v : -v;
+  };
+  int signs[3] = {0, 0, 0};
+  for (int topBit : {60, 61, 62, 63, 64, 92, 93, 94, 95, 124, 125, 126, 127, 128}) {
+    for (int trial = 0; trial < 2000; ++trial) {
+      double v[8];
+      for (int i = 0; i < 8; ++i) {
+        const double small = static_cast<double>(random() % 7) - 3;  // sets the least bit at 2^0
+        v[i] = i == trial % 6 ? small : near(topBit);
+      }
+      if (trial % 3 != 2) {  // else differences up to twice the coordinates
+        v[6] = trial % 3 == 0 ? 0 : static_cast<double>(random() % 7) - 3;
+        v[7] = trial % 3 == 0 ? 0 : static_cast<double>(random() % 7) - 3;
+      }
+      const int c = incircleBig(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+      ++signs[c + 1];
+      ASSERT_EQ(incircleExact(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), c) << topBit << " " << trial;
+      ASSERT_EQ(orient2dExact(v[0], v[1], v[2], v[3], v[6], v[7]),
+                orient2dBig(v[0], v[1], v[2], v[3], v[6], v[7]))
+          << topBit << " " << trial;
+    }
+  }
+  // Points a few ulps off a circle about a map coordinate, close together
+  // (a densely sampled curve), and with one far point whose differences
+  // are not exact doubles.
+  for (double base : {1.0, 437000.25, 4478000.0}) {
+    for (int trial = 0; trial < 3000; ++trial) {
+      const double radius = 0.5 * base;
+      double v[8];
+      for (int i = 0; i < 4; ++i) {
+        const double angle = 1e-6 * (i + trial % 5);
+        const double jx = static_cast<double>(random() % 5) - 2, jy = static_cast<double>(random() % 5) - 2;
+        v[2 * i] = base + radius * std::cos(angle) + jx * ulpOf(base);
+        v[2 * i + 1] = base + radius * std::sin(angle) + jy * ulpOf(base);
+      }
+      if (trial % 7 == 0) v[0] = -3e-7 * base;
+      const int c = incircleBig(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+      ++signs[c + 1];
+      ASSERT_EQ(incircleExact(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), c) << base << " " << trial;
+      ASSERT_EQ(orient2dExact(v[0], v[1], v[2], v[3], v[4], v[5]), orient2dBig(v[0], v[1], v[2], v[3], v[4], v[5]))
+          << base << " " << trial;
+    }
+  }
+  EXPECT_GT(signs[0], 100);  // both strict signs were reached
+  EXPECT_GT(signs[2], 100);
+}
+
 TEST(ExactPredicates, MixedMagnitudesInOneTest) {
   // 2^-400 against 2^300: the small differences vanish in floating point.
   EXPECT_EQ(orient2d(0, 0, 0x1p-400, 0, 0x1p300, 0x1p-700), 1);
