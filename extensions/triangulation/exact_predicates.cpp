@@ -391,55 +391,68 @@ int incircleOf(const Fixed<L> (&d)[6]) {
   return signOf(det);
 }
 
-// The determinant's sign (by kernel, on `pairs` differences of the
-// `count` = 2 pairs + 2 coordinates, the last two those subtracted) from
-// integers of L limbs: from the differences when they are exact doubles
-// and span at most 32 L - 2 bits, else from the coordinates when they
-// span at most 32 L - 3 bits (so their differences stay below 2^(32 L -
-// 2)); 2 when neither fits.
-template <int L, int pairs, class Kernel>
-int fixedSign(const double (&v)[2 * pairs + 2], const double (&d)[2 * pairs], bool exact,
-              Kernel kernel) {
-  Fixed<L> diff[2 * pairs];
-  int least = 0;
+// The differences (count = 2 pairs of them, then the last point's two
+// coordinates, which they are taken from) as integers of L limbs: from the
+// differences themselves when they are exact doubles, else from the
+// coordinates, subtracted as integers.
+template <int L, int pairs>
+void fixedDifferences(const Bits (&b)[2 * pairs + 2], int least, bool exact, Fixed<L> (&diff)[2 * pairs]) {
   if (exact) {
-    Bits b[2 * pairs];
-    for (int i = 0; i < 2 * pairs; ++i) b[i] = bitsOf(d[i]);
-    if (spanOf(b, least) > 32 * L - 2) return 2;
     for (int i = 0; i < 2 * pairs; ++i) diff[i] = fixedOf<L>(b[i], least);
-    return kernel(diff);
+    return;
   }
-  Bits b[2 * pairs + 2];
-  for (int i = 0; i < 2 * pairs + 2; ++i) b[i] = bitsOf(v[i]);
-  if (spanOf(b, least) > 32 * L - 3) return 2;
   const Fixed<L> lastX = fixedOf<L>(b[2 * pairs], least);
   const Fixed<L> lastY = fixedOf<L>(b[2 * pairs + 1], least);
   for (int i = 0; i < 2 * pairs; ++i) diff[i] = sum(fixedOf<L>(b[i], least), i % 2 == 0 ? lastX : lastY, true);
-  return kernel(diff);
 }
 
-// The sign from the narrowest integers that hold it (two, three or four
-// limbs per difference), or 2 when even four do not.
+// The determinant's sign (by kernel, L the limbs per difference) from the
+// narrowest integers that hold it: two, three or four limbs, chosen so that
+// every difference stays below 2^(32 L - 2) (exact differences spanning at
+// most 32 L - 2 bits, or coordinates spanning at most 32 L - 3); 2 when even
+// four do not.
 template <int pairs, class Kernel2, class Kernel3, class Kernel4>
-int fixedSignAnyWidth(const double (&v)[2 * pairs + 2], Kernel2 k2, Kernel3 k3, Kernel4 k4) {
+int fixedSign(const double (&v)[2 * pairs + 2], Kernel2 k2, Kernel3 k3, Kernel4 k4) {
   double d[2 * pairs];
   bool exact = true;
   for (int i = 0; i < 2 * pairs; ++i) exact = exactDifference(v[i], v[2 * pairs + i % 2], d[i]) && exact;
-  int sign = fixedSign<2, pairs>(v, d, exact, k2);
-  if (sign == 2) sign = fixedSign<3, pairs>(v, d, exact, k3);
-  if (sign == 2) sign = fixedSign<4, pairs>(v, d, exact, k4);
-  return sign;
+  Bits b[2 * pairs + 2];
+  int least = 0, span = 0;
+  if (exact) {
+    Bits e[2 * pairs];
+    for (int i = 0; i < 2 * pairs; ++i) b[i] = e[i] = bitsOf(d[i]);
+    span = spanOf(e, least) - 1;  // differences may use one bit more than coordinates
+  } else {
+    for (int i = 0; i < 2 * pairs + 2; ++i) b[i] = bitsOf(v[i]);
+    span = spanOf(b, least);
+  }
+  if (span <= 32 * 2 - 3) {
+    Fixed<2> diff[2 * pairs];
+    fixedDifferences<2, pairs>(b, least, exact, diff);
+    return k2(diff);
+  }
+  if (span <= 32 * 3 - 3) {
+    Fixed<3> diff[2 * pairs];
+    fixedDifferences<3, pairs>(b, least, exact, diff);
+    return k3(diff);
+  }
+  if (span <= 32 * 4 - 3) {
+    Fixed<4> diff[2 * pairs];
+    fixedDifferences<4, pairs>(b, least, exact, diff);
+    return k4(diff);
+  }
+  return 2;
 }
 
 int orient2dFixed(double ax, double ay, double bx, double by, double cx, double cy) {
   const double v[6] = {ax, ay, bx, by, cx, cy};
-  return fixedSignAnyWidth<2>(v, orientOf<2>, orientOf<3>, orientOf<4>);
+  return fixedSign<2>(v, orientOf<2>, orientOf<3>, orientOf<4>);
 }
 
 int incircleFixed(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                   double dy) {
   const double v[8] = {ax, ay, bx, by, cx, cy, dx, dy};
-  return fixedSignAnyWidth<3>(v, incircleOf<2>, incircleOf<3>, incircleOf<4>);
+  return fixedSign<3>(v, incircleOf<2>, incircleOf<3>, incircleOf<4>);
 }
 
 }  // namespace
