@@ -36,10 +36,9 @@ bool linkRows(Mesh& mesh, std::int64_t r, std::int32_t from, std::int32_t to, st
 
 namespace {
 
-// Points the row across `from` -> `to` (an edge of row `row` now) back at
-// row.
-void reconnect(Mesh& mesh, std::int64_t row, std::int32_t from, std::int32_t to) {
-  const int c = cornerOfEdge(mesh, row, from, to);
+// Points the row across the edge opposite corner c of row (running from
+// `from` to `to`) back at row.
+void reconnect(Mesh& mesh, std::int64_t row, int c, std::int32_t from, std::int32_t to) {
   const std::int32_t other = mesh.across[3 * row + c];
   if (other == 0) return;
   const int back = cornerOfEdge(mesh, other - 1, to, from);
@@ -68,11 +67,13 @@ bool testEdge(Mesh& mesh, std::int64_t r, int c) {
   if (orientPoints(mesh, w1, u, w2) <= 0 || orientPoints(mesh, w2, v, w1) <= 0) return false;
   if (--mesh.stepsLeft < 0) return false;
 
-  // Neighbours of the outer edges, by the edge each now belongs to.
-  const std::int32_t nVW1 = mesh.across[3 * r + cornerOfEdge(mesh, r, v, w1)];
-  const std::int32_t nW1U = mesh.across[3 * r + cornerOfEdge(mesh, r, w1, u)];
-  const std::int32_t nUW2 = mesh.across[3 * s + cornerOfEdge(mesh, s, u, w2)];
-  const std::int32_t nW2V = mesh.across[3 * s + cornerOfEdge(mesh, s, w2, v)];
+  // Neighbours of the outer edges, by the edge each now belongs to. In r
+  // (w1 at corner c) the edge v -> w1 is opposite u, at corner c + 2, and
+  // w1 -> u opposite v, at c + 1; in s likewise around w2.
+  const std::int32_t nVW1 = mesh.across[3 * r + (c + 2) % 3];
+  const std::int32_t nW1U = mesh.across[3 * r + (c + 1) % 3];
+  const std::int32_t nUW2 = mesh.across[3 * s + (cs + 2) % 3];
+  const std::int32_t nW2V = mesh.across[3 * s + (cs + 1) % 3];
 
   // r: counterclockwise w1 u w2, clockwise w1 w2 u. s: counterclockwise
   // w2 v w1, clockwise w2 w1 v.
@@ -84,10 +85,10 @@ bool testEdge(Mesh& mesh, std::int64_t r, int c) {
   mesh.across[3 * s + 0] = nVW1;  // opposite w2: v -> w1
   mesh.across[3 * s + 1] = nW2V;  // opposite w1: w2 -> v
   mesh.across[3 * s + 2] = static_cast<std::int32_t>(r + 1);
-  reconnect(mesh, r, u, w2);
-  reconnect(mesh, r, w1, u);
-  reconnect(mesh, s, v, w1);
-  reconnect(mesh, s, w2, v);
+  reconnect(mesh, r, 0, u, w2);
+  reconnect(mesh, r, 1, w1, u);
+  reconnect(mesh, s, 0, v, w1);
+  reconnect(mesh, s, 1, w2, v);
   mesh.changed[r] = 1;
   mesh.changed[s] = 1;
   pushEdge(mesh.pending, r, 0);
