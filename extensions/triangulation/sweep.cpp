@@ -52,6 +52,10 @@ void circleEvent(SweepState& state) {
   HalfEdge* llbnd = lbnd->left;
   HalfEdge* rbnd = lbnd->right;
   HalfEdge* rrbnd = rbnd->right;
+  // The neighbours' edges meet the new bisector at the end: fetched now,
+  // they come from memory while the row is written and the arc removed.
+  __builtin_prefetch(llbnd->edge);
+  __builtin_prefetch(rrbnd->edge);
   PointRecord* bot = leftSiteOf(state, lbnd);
   PointRecord* top = rightSiteOf(state, rbnd);
   PointRecord* mid = rightSiteOf(state, lbnd);
