@@ -85,7 +85,7 @@ bool fillPocket(Mesh& mesh, Pocket& pocket, std::int64_t& total, std::int64_t ex
     mesh.changed[t] = 1;
     if (pocket.owner[before] >= 0 && !linkRows(mesh, t, v, u, pocket.owner[before])) return false;
     if (pocket.owner[at] >= 0 && !linkRows(mesh, t, w, v, pocket.owner[at])) return false;
-    for (int c = 0; c < 3; ++c) pushEdge(mesh.pending, t, c);
+    for (int c = 0; c < 3; ++c) pushEdge(mesh.under, t, c);
     // u -> w replaces u -> v -> w; t holds it counterclockwise.
     pocket.owner[before] = t;
     pocket.next[before] = after;
@@ -176,8 +176,10 @@ bool repairLocally(Mesh& mesh, const PointsView& points, const Hull& hull, std::
   }
   if (walked != boundaryEdges || total != expected) return false;
   // The argument of result_check.h needs the unpaired edges to be exactly
-  // the hull's segments now; checked, not assumed.
-  auto* hullNext = allocate<std::int32_t>(n);
+  // the hull's segments now; checked, not assumed. The boundary edges'
+  // table is done with, and holds the hull's.
+  std::int32_t* hullNext = owner;
+  std::memset(hullNext, 0, static_cast<std::size_t>(n) * sizeof(std::int32_t));
   for (std::int64_t k = 0; k < h; ++k) hullNext[hull.points[k]] = hull.points[(k + 1) % h] + 1;
   std::int64_t unpaired = 0;
   for (std::int64_t r = 0; r < total; ++r) {
@@ -189,32 +191,31 @@ bool repairLocally(Mesh& mesh, const PointsView& points, const Hull& hull, std::
   }
   if (unpaired != h) return false;
 
-  for (std::int64_t k = 0; k < suspects.count; ++k) {
-    pushEdge(mesh.pending, suspects.items[k] / 4, static_cast<std::int32_t>(suspects.items[k] % 4));
-  }
+  // The sweep's suspects are tested before the pockets' edges, the last
+  // first (as if pushed after them).
+  mesh.seeds = suspects.items;
+  mesh.seedsLeft = suspects.count;
   return legalize(mesh);
 }
 
 // Puts the rows no repair touched first, in their order, then the others
-// in slot order.
+// in slot order. The moved rows wait in the row neighbours' storage (three
+// 32-bit numbers a row, which the repair no longer needs).
 void untouchedFirst(Mesh& mesh, std::int64_t sweepRows, std::int64_t total) {
-  std::int64_t moved = 0;
-  for (std::int64_t r = 0; r < total; ++r) moved += (r >= sweepRows || mesh.changed[r]) ? 1 : 0;
-  if (moved == 0) return;
-  auto* kept = allocate<double>(3 * moved);
   std::int64_t m = 0, k = 0;
+  std::int32_t* kept = mesh.across;
   for (std::int64_t r = 0; r < total; ++r) {
     if (r >= sweepRows || mesh.changed[r]) {
-      for (int c = 0; c < 3; ++c) kept[3 * m + c] = mesh.rows[r + c * mesh.stride];
+      for (int c = 0; c < 3; ++c) kept[3 * m + c] = cornerPoint(mesh, r, c);
       ++m;
     } else {
-      for (int c = 0; c < 3; ++c) mesh.rows[k + c * mesh.stride] = mesh.rows[r + c * mesh.stride];
+      if (k != r) {
+        for (int c = 0; c < 3; ++c) mesh.rows[k + c * mesh.stride] = mesh.rows[r + c * mesh.stride];
+      }
       ++k;
     }
   }
-  for (std::int64_t i = 0; i < moved; ++i, ++k) {
-    for (int c = 0; c < 3; ++c) mesh.rows[k + c * mesh.stride] = kept[3 * i + c];
-  }
+  for (std::int64_t i = 0; i < m; ++i, ++k) writeRow(mesh, k, kept[3 * i], kept[3 * i + 1], kept[3 * i + 2]);
 }
 
 }  // namespace

@@ -101,11 +101,19 @@ bool testEdge(Mesh& mesh, std::int64_t r, int c) {
 }  // namespace
 
 bool legalize(Mesh& mesh) {
-  while (mesh.pending.count > 0) {
-    const std::int64_t item = mesh.pending.items[--mesh.pending.count];
+  for (;;) {
+    std::int64_t item;
+    if (mesh.pending.count > 0) {
+      item = mesh.pending.items[--mesh.pending.count];
+    } else if (mesh.seedsLeft > 0) {
+      item = mesh.seeds[--mesh.seedsLeft];
+    } else if (mesh.under.count > 0) {
+      item = mesh.under.items[--mesh.under.count];
+    } else {
+      return true;
+    }
     if (!testEdge(mesh, item / 4, static_cast<int>(item % 4))) return false;
   }
-  return true;
 }
 
 }  // namespace sweeptri

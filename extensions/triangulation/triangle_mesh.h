@@ -21,7 +21,14 @@ struct Mesh {
   std::int64_t stride = 0;
   std::int32_t* across = nullptr;  // 3 per row: 1 + the row across, 0 on the boundary
   std::uint8_t* changed = nullptr;  // per row: set once the row is rewritten
-  EdgeStack pending;  // edges still to test
+  // Edges still to test, as one stack: `pending` on top of the first
+  // `seedsLeft` items of `seeds` (the sweep's suspects, read only) on top
+  // of `under`. A flip pushes onto `pending`, so the order of the tests is
+  // that of one stack, without a copy of the seeds.
+  EdgeStack pending;
+  const std::int64_t* seeds = nullptr;
+  std::int64_t seedsLeft = 0;
+  EdgeStack under;
   // Steps the repair may still take (a flip is one); once they are spent
   // the repair gives up, and the rows are made anew instead.
   std::int64_t stepsLeft = INT64_MAX;
@@ -46,9 +53,9 @@ int cornerOfEdge(const Mesh& mesh, std::int64_t row, std::int32_t from, std::int
 // `from` to `to`). Returns false when s does not hold the twin.
 bool linkRows(Mesh& mesh, std::int64_t r, std::int32_t from, std::int32_t to, std::int64_t s);
 
-// Tests the edges on mesh.pending and flips each one that is not locally
-// Delaunay, testing the four edges around a flip again, until none is
-// left. Returns false if a flip could not be made (a quadrilateral that is
+// Tests the edges still to test (pending, then the seeds, then under)
+// and flips each one that is not locally Delaunay, testing the four edges
+// around a flip again, until none is left. Returns false if a flip could not be made (a quadrilateral that is
 // not strictly convex), which a valid triangulation never gives, or when
 // the steps run out.
 bool legalize(Mesh& mesh);
