@@ -119,6 +119,11 @@ void runSweep(SweepState& state) {
   // collinear warning is given: the rest of the sweep could only write rows
   // that the rebuild replaces, made from the sites in their order alone, and
   // give no further warning.
+  //
+  // Ends too when the beach line grows past its limit: the rows are then
+  // rebuilt, and the collinear warning is given only if the sweep gave it
+  // before it ended.
+  const std::int64_t beachLimit = beachLineLimit(state.siteCount);
   for (;;) {
     if (state.checkFailed && state.collinearWarned) break;
     EventPoint star{0, 0};
@@ -128,6 +133,10 @@ void runSweep(SweepState& state) {
         (!queued || newSite->y < star.y || (newSite->y == star.y && newSite->x < star.x))) {
       siteEvent(state, newSite);
       newSite = nextSite(state);
+      if (state.boundary.length > beachLimit) {
+        state.checkFailed = true;
+        break;
+      }
     } else if (queued) {
       circleEvent(state);
     } else {

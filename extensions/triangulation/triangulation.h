@@ -464,8 +464,24 @@ inline PointRecord* nextSite(SweepState& state) {
 void emitTriangle(SweepState& state, const PointRecord* s1, const PointRecord* s2,
                   const PointRecord* s3);
 
+// The longest beach line the sweep keeps, in half-edges, for siteCount
+// sites: an eighth of the sites, but never fewer than kShortBeachLine.
+// Every half-edge on it costs its record, its share of an edge record and
+// of the queue, and its tower: about 130 bytes with 64-bit pointers. Points
+// on circles, curves and long east-west lines keep one to two half-edges
+// per site on the beach line, which would hold over 250 bytes per point at
+// once; beyond this length the rows are rebuilt instead (delaunay_build.h),
+// whose memory does not depend on the points' shape. Short inputs, whose
+// memory does not matter, always run the whole sweep.
+inline constexpr std::int64_t kShortBeachLine = 1 << 14;
+inline std::int64_t beachLineLimit(std::int64_t siteCount) {
+  return siteCount / 8 > kShortBeachLine ? siteCount / 8 : kShortBeachLine;
+}
+
 // Runs the sweep over the ordered site table. REQUIRES: at least one site;
 // bounds, blockCount, point and edge pools and the write position are set.
+// A beach line that grows past beachLineLimit ends the sweep with
+// checkFailed set, so that the rows are rebuilt.
 void runSweep(SweepState& state);
 
 }  // namespace sweeptri

@@ -425,6 +425,8 @@ TEST(EmitTriangle, WritesOneBasedColumnsAndStopsAtCapacity) {
 struct SweepOutcome {
   std::int64_t rows = 0;
   std::vector<std::string> warnings;
+  bool failed = false;           // the rows go to the rebuild
+  std::int64_t beachLine = 0;    // half-edges left on the beach line
 };
 
 SweepOutcome sweepOf(std::vector<PointRecord> sites, bool failedBefore) {
@@ -452,6 +454,8 @@ SweepOutcome sweepOf(std::vector<PointRecord> sites, bool failedBefore) {
     state.yExtent = state.yMax - state.yMin;
     runSweep(state);
     outcome.rows = state.triangleCount;
+    outcome.failed = state.checkFailed;
+    outcome.beachLine = state.boundary.length;
   });
   EXPECT_TRUE(result.ok()) << result.error.value_or("");
   outcome.warnings = result.warnings;
@@ -496,6 +500,35 @@ TEST(RunSweep, EndsAtARowThatHoldsTheSiteOfANeighbouringArc) {
   const SweepOutcome outcome = sweepOf(sites, false);
   EXPECT_EQ(outcome.rows, 1);
   EXPECT_EQ(outcome.warnings, std::vector<std::string>{kCollinearWarning});
+}
+
+// Points on a parabola keep nearly every arc on the beach line until the
+// end (their circle events lie far above them): the sweep stops once the
+// beach line passes its limit and leaves the rows to the rebuild. Scattered
+// points, whose beach line stays short, sweep to the end.
+TEST(RunSweep, StopsWhenTheBeachLineOutgrowsItsLimit) {
+  const std::int64_t n = 3 * kShortBeachLine;
+  ASSERT_EQ(beachLineLimit(n), kShortBeachLine);
+  std::vector<PointRecord> parabola, scattered;
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (std::int64_t i = 0; i < n; ++i) {
+    const double x = 2.0 * static_cast<double>(i) / static_cast<double>(n) - 1.0;
+    parabola.push_back(site(x, x * x, static_cast<std::int32_t>(i)));
+    scattered.push_back(site(unit(random), unit(random), static_cast<std::int32_t>(i)));
+  }
+  for (auto* sites : {&parabola, &scattered}) {
+    std::sort(sites->begin(), sites->end(), [](const PointRecord& a, const PointRecord& b) {
+      return a.y < b.y || (a.y == b.y && a.x < b.x);
+    });
+  }
+  const SweepOutcome stopped = sweepOf(parabola, false);
+  EXPECT_TRUE(stopped.failed);
+  EXPECT_GT(stopped.beachLine, kShortBeachLine);
+  EXPECT_LE(stopped.beachLine, kShortBeachLine + 2);
+  const SweepOutcome whole = sweepOf(scattered, false);
+  EXPECT_FALSE(whole.failed);
+  EXPECT_GT(whole.rows, 2 * n - 100);
 }
 
 }  // namespace
