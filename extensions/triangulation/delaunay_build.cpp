@@ -52,14 +52,19 @@ struct Stack {
   std::int64_t count = 0;
   std::int64_t capacity = 0;
   void push(const T& item) {
-    if (count == capacity) [[unlikely]] {
-      const std::int64_t grown = capacity < 64 ? 64 : 2 * capacity;
+    makeRoom(1);
+    items[count++] = item;
+  }
+  // Room for `extra` more items, to be written at items[count] on.
+  void makeRoom(std::int64_t extra) {
+    if (count + extra > capacity) [[unlikely]] {
+      std::int64_t grown = capacity < 64 ? 64 : 2 * capacity;
+      while (grown < count + extra) grown *= 2;
       T* bigger = allocate<T>(grown);
       if (count > 0) std::memcpy(bigger, items, static_cast<std::size_t>(count) * sizeof(T));
       items = bigger;
       capacity = grown;
     }
-    items[count++] = item;
   }
 };
 
@@ -69,14 +74,17 @@ std::uint32_t hilbertIndex(std::uint32_t x, std::uint32_t y, int bits) {
   for (std::uint32_t s = 1u << (bits - 1); s > 0; s >>= 1) {
     const std::uint32_t rx = (x & s) != 0, ry = (y & s) != 0;
     d += s * s * ((3 * rx) ^ ry);
-    // Turn the quadrant so that the curve inside it starts where it enters.
-    if (ry == 0) {
-      if (rx == 1) {
-        x = ~x;
-        y = ~y;
-      }
-      std::swap(x, y);
-    }
+    // Turn the quadrant so that the curve inside it starts where it enters:
+    // in the lower quadrants swap x and y, in the lower right one after
+    // inverting both. Masks instead of branches, the bits being as good as
+    // random.
+    const std::uint32_t lower = ry - 1;  // all ones when ry is 0
+    const std::uint32_t invert = lower & (0u - rx);
+    x ^= invert;
+    y ^= invert;
+    const std::uint32_t swap = (x ^ y) & lower;
+    x ^= swap;
+    y ^= swap;
   }
   return d;
 }
@@ -131,13 +139,18 @@ void sortKeys(std::uint64_t* keys, std::uint64_t* spare, std::int64_t n) {
   if (from != keys) std::memcpy(keys, from, static_cast<std::size_t>(n) * sizeof(std::uint64_t));
 }
 
+// Corners and edges: edge i runs from corner kNext[i] to corner kPrev[i].
+constexpr int kNext[3] = {1, 2, 0};
+constexpr int kPrev[3] = {2, 0, 1};
+
+// Suited: the points suit the exact tests' filter.
+template <bool Suited>
 class Builder {
  public:
   // xy: the points' coordinates in insertion order, x and y interleaved;
   // startOf: room for one entry per point and one more.
-  Builder(const double* xy, std::int64_t n, bool suited, Triangle* triangles, std::int32_t* startOf,
-          std::uint8_t* marks)
-      : xy_(xy), n_(n), suited_(suited), t_(triangles), startOf_(startOf), marks_(marks) {}
+  Builder(const double* xy, std::int64_t n, Triangle* triangles, std::int32_t* startOf, std::uint8_t* marks)
+      : xy_(xy), n_(n), t_(triangles), startOf_(startOf), marks_(marks) {}
 
   // The first triangle, a b c counterclockwise, with its three ghosts.
   void start(std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -172,24 +185,24 @@ class Builder {
   double x(std::int32_t v) const { return xy_[2 * static_cast<std::int64_t>(v)]; }
   double y(std::int32_t v) const { return xy_[2 * static_cast<std::int64_t>(v) + 1]; }
 
-  int orient(std::int32_t a, std::int32_t b, std::int32_t c) const {
-    return suited_ ? orient2dSuited(x(a), y(a), x(b), y(b), x(c), y(c))
-                   : orient2d(x(a), y(a), x(b), y(b), x(c), y(c));
+  int orient(std::int32_t a, std::int32_t b, std::int32_t c) const { return orient(a, b, x(c), y(c)); }
+  int orient(std::int32_t a, std::int32_t b, double cx, double cy) const {
+    return Suited ? orient2dSuited(x(a), y(a), x(b), y(b), cx, cy) : orient2d(x(a), y(a), x(b), y(b), cx, cy);
   }
 
-  bool conflicts(std::int32_t t, std::int32_t p) const {
+  bool conflicts(std::int32_t t, double px, double py) const {
     const Triangle& tri = t_[t];
     const std::int32_t a = tri.v[0], b = tri.v[1], c = tri.v[2];
     if (c == kInfinite) {
-      const int side = orient(a, b, p);
+      const int side = orient(a, b, px, py);
       if (side != 0) return side > 0;
       // On the hull edge's line: strictly between its ends, along an axis
       // on which they differ (comparisons are exact).
-      if (x(a) != x(b)) return std::min(x(a), x(b)) < x(p) && x(p) < std::max(x(a), x(b));
-      return std::min(y(a), y(b)) < y(p) && y(p) < std::max(y(a), y(b));
+      if (x(a) != x(b)) return std::min(x(a), x(b)) < px && px < std::max(x(a), x(b));
+      return std::min(y(a), y(b)) < py && py < std::max(y(a), y(b));
     }
-    const int inside = suited_ ? incircleSuited(x(a), y(a), x(b), y(b), x(c), y(c), x(p), y(p))
-                               : incircle(x(a), y(a), x(b), y(b), x(c), y(c), x(p), y(p));
+    const int inside = Suited ? incircleSuited(x(a), y(a), x(b), y(b), x(c), y(c), px, py)
+                              : incircle(x(a), y(a), x(b), y(b), x(c), y(c), px, py);
     return inside > 0;
   }
 
@@ -197,19 +210,24 @@ class Builder {
   // whose hull edge p sees: a walk from the triangle made last, each step
   // across an edge that has p strictly on its far side, trying the edges
   // from a changing first one so that no cycle can last.
+  //
+  // Past the first triangle the walk never goes back across the edge it
+  // came by, so two edges remain, both ending at the corner opposite that
+  // edge: both signs are taken at once, from the one new corner's
+  // coordinates, and the step picks its edge without a branch. The two
+  // triangles it may step into are fetched while the signs are made.
   std::int32_t locate(std::int32_t p) {
+    const double px = x(p), py = y(p);
     std::int32_t t = last_;
-    std::int32_t came = -1;  // the triangle the walk came from
-    for (;;) {
+    std::int32_t came;
+    {
       const Triangle& tri = t_[t];
       if (tri.v[2] == kInfinite) return t;
-      turn_ = turn_ * 6364136223846793005ULL + 1442695040888963407ULL;
-      const int k0 = static_cast<int>(((turn_ >> 32) * 3) >> 32);
+      const int k0 = nextTurn();
       std::int32_t next = -1;
       for (int j = 0; j < 3; ++j) {
         const int i = k0 + j < 3 ? k0 + j : k0 + j - 3;
-        if (tri.nb[i] == came) continue;
-        if (orient(tri.v[i == 2 ? 0 : i + 1], tri.v[i == 0 ? 2 : i - 1], p) < 0) {
+        if (orient(tri.v[kNext[i]], tri.v[kPrev[i]], px, py) < 0) {
           next = tri.nb[i];
           break;
         }
@@ -218,27 +236,75 @@ class Builder {
       came = t;
       t = next;
     }
+    for (;;) {
+      const Triangle& tri = t_[t];
+      if (tri.v[2] == kInfinite) return t;
+      const int k0 = nextTurn();
+      // The edge shared with the triangle the walk came from, and the two
+      // others in the order the turn tries them.
+      const int back = (tri.nb[1] == came) + 2 * (tri.nb[2] == came);
+      const int first = k0 != back ? k0 : kNext[k0];
+      const int second = 3 - back - first;
+      const std::int32_t across1 = tri.nb[first], across2 = tri.nb[second];
+      __builtin_prefetch(t_ + across1);
+      __builtin_prefetch(t_ + across2);
+      const int side1 = orient(tri.v[kNext[first]], tri.v[kPrev[first]], px, py);
+      const int side2 = orient(tri.v[kNext[second]], tri.v[kPrev[second]], px, py);
+      const std::int32_t next = side1 < 0 ? across1 : side2 < 0 ? across2 : -1;
+      if (next < 0) return t;
+      came = t;
+      t = next;
+    }
+  }
+
+  // The walk's next first edge to try, 0, 1 or 2.
+  int nextTurn() {
+    turn_ = turn_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>(((turn_ >> 32) * 3) >> 32);
   }
 
   // The triangles in conflict with p, from one that is, and the border of
-  // their union.
+  // their union, breadth first. For each triangle of the cavity the three
+  // beyond its edges are fetched first, and the coordinates of their
+  // corners across those edges, so that their tests wait for memory once;
+  // a triangle that joins the cavity has the triangles beyond it fetched
+  // at once. Pushes go without branches, to both stacks or to the border
+  // at once, counting only the one that takes the item.
   void dig(std::int32_t first, std::int32_t p) {
+    const double px = x(p), py = y(p);
     marks_[first] = kInCavity;
     cavity_.push(first);
     for (std::int64_t k = 0; k < cavity_.count; ++k) {
       const std::int32_t t = cavity_.items[k];
+      const Triangle& tri = t_[t];
+      int back[3];
       for (int i = 0; i < 3; ++i) {
-        const std::int32_t u = t_[t].nb[i];
-        if (marks_[u] == kUntested) {
-          const bool in = conflicts(u, p);
-          marks_[u] = in ? kInCavity : kOutside;
-          (in ? cavity_ : tested_).push(u);
+        const Triangle& beyond = t_[tri.nb[i]];
+        back[i] = (beyond.nb[1] == t) + 2 * (beyond.nb[2] == t);
+        // (A ghost's corner there may be the point at infinity: then the
+        // first point's are fetched.)
+        __builtin_prefetch(xy_ + 2 * static_cast<std::int64_t>(std::max(beyond.v[back[i]], 0)));
+      }
+      cavity_.makeRoom(3);
+      tested_.makeRoom(3);
+      border_.makeRoom(3);
+      for (int i = 0; i < 3; ++i) {
+        const std::int32_t u = tri.nb[i];
+        std::uint8_t mark = marks_[u];
+        if (mark == kUntested) {
+          const bool in = conflicts(u, px, py);
+          mark = in ? kInCavity : kOutside;
+          marks_[u] = mark;
+          cavity_.items[cavity_.count] = u;
+          tested_.items[tested_.count] = u;
+          cavity_.count += in;
+          tested_.count += !in;
+          if (in) {
+            for (const std::int32_t w : t_[u].nb) __builtin_prefetch(t_ + w);
+          }
         }
-        if (marks_[u] != kInCavity) {
-          const Triangle& outside = t_[u];
-          const std::int32_t back = outside.nb[0] == t ? 0 : outside.nb[1] == t ? 1 : 2;
-          border_.push(BorderEdge{t_[t].v[i == 2 ? 0 : i + 1], t_[t].v[i == 0 ? 2 : i - 1], u, -1, back});
-        }
+        border_.items[border_.count] = BorderEdge{tri.v[kNext[i]], tri.v[kPrev[i]], u, -1, back[i]};
+        border_.count += mark != kInCavity;
       }
     }
     for (std::int64_t k = 0; k < tested_.count; ++k) marks_[tested_.items[k]] = kUntested;
@@ -291,7 +357,6 @@ class Builder {
 
   const double* xy_;
   std::int64_t n_;  // the point at infinity's entry in startOf_
-  bool suited_;
   Triangle* t_;
   std::int32_t* startOf_;
   std::uint8_t* marks_;
@@ -301,6 +366,31 @@ class Builder {
   Stack<std::int32_t> cavity_, tested_;
   Stack<BorderEdge> border_;
 };
+
+// The triangulation of the n points xy (in insertion order) with its ghosts
+// in triangles; returns the number of triangle slots used, 0 when the
+// points lie on one line.
+template <bool Suited>
+std::int64_t construct(const double* xy, std::int64_t n, Triangle* triangles, std::int32_t* startOf,
+                       std::uint8_t* marks) {
+  Builder<Suited> builder(xy, n, triangles, startOf, marks);
+  const auto orient = [xy](std::int64_t a, std::int64_t b, std::int64_t c) {
+    return orient2d(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], xy[2 * c], xy[2 * c + 1]);
+  };
+  std::int64_t k = 2;
+  while (k < n && orient(0, 1, k) == 0) ++k;
+  if (k == n) return 0;  // all on one line
+  const auto third = static_cast<std::int32_t>(k);
+  if (orient(0, 1, k) > 0) {
+    builder.start(0, 1, third);
+  } else {
+    builder.start(1, 0, third);
+  }
+  for (std::int64_t i = 2; i < n; ++i) {
+    if (i != k) builder.insert(static_cast<std::int32_t>(i));
+  }
+  return builder.count();
+}
 
 }  // namespace
 
@@ -342,27 +432,14 @@ std::int64_t buildDelaunay(const PointsView& points, std::int32_t* order, bool s
 
   static_assert(sizeof(Triangle) == 3 * sizeof(double), "a triangle fills one row of the result");
   auto* triangles = reinterpret_cast<Triangle*>(rows);
-  Builder builder(xy, n, suited, triangles, scratch, allocate<std::uint8_t>(capacity));
-  const auto orient = [xy](std::int64_t a, std::int64_t b, std::int64_t c) {
-    return orient2d(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], xy[2 * c], xy[2 * c + 1]);
-  };
-  std::int64_t k = 2;
-  while (k < n && orient(0, 1, k) == 0) ++k;
-  if (k == n) return 0;  // all on one line (the caller's hull says so first)
-  const auto third = static_cast<std::int32_t>(k);
-  if (orient(0, 1, k) > 0) {
-    builder.start(0, 1, third);
-  } else {
-    builder.start(1, 0, third);
-  }
-  for (std::int64_t i = 2; i < n; ++i) {
-    if (i != k) builder.insert(static_cast<std::int32_t>(i));
-  }
+  auto* marks = allocate<std::uint8_t>(capacity);
+  const std::int64_t count = suited ? construct<true>(xy, n, triangles, scratch, marks)
+                                    : construct<false>(xy, n, triangles, scratch, marks);
 
   // The finite triangles, clockwise, as input positions: first compactly
   // into the scratch array, then as the result's columns.
   std::int64_t written = 0;
-  for (std::int64_t t = 0; t < builder.count(); ++t) {
+  for (std::int64_t t = 0; t < count; ++t) {
     const Triangle& tri = triangles[t];
     if (tri.v[2] == kInfinite) continue;
     scratch[3 * written] = order[tri.v[0]];

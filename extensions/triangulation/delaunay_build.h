@@ -34,7 +34,8 @@ namespace sweeptri {
 // construction's triangle slots; each row starts at the vertex the slot
 // lists first.
 //
-// Needs n >= 3 distinct points, not all on one line, and capacity >= 2n.
+// Needs n >= 3 distinct points and capacity >= 2n; points all on one line
+// give no row.
 // order holds the input positions in site order and is overwritten (with
 // the insertion order). rows and scratch (3 * capacity 32-bit numbers) are
 // used as working memory; other memory from mxCalloc, about 16 bytes per

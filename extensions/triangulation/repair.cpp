@@ -223,16 +223,16 @@ void untouchedFirst(Mesh& mesh, std::int64_t sweepRows, std::int64_t total) {
 std::int64_t repairRows(const PointsView& points, std::int32_t* order, bool suited,
                         RowVerdict verdict, double* rows, std::int64_t capacity, std::int64_t count,
                         std::int32_t* neighbours, const EdgeStack& suspects) {
-  const Hull hull = hullOf(points, order, suited);
-  if (hull.flat) return 0;
-  Mesh mesh;
-  mesh.x = points.x;
-  mesh.y = points.y;
-  mesh.suited = suited;
-  mesh.rows = rows;
-  mesh.stride = capacity;
-  mesh.changed = allocate<std::uint8_t>(capacity);
   if (verdict == RowVerdict::kRepair) {
+    const Hull hull = hullOf(points, order, suited);
+    if (hull.flat) return 0;
+    Mesh mesh;
+    mesh.x = points.x;
+    mesh.y = points.y;
+    mesh.suited = suited;
+    mesh.rows = rows;
+    mesh.stride = capacity;
+    mesh.changed = allocate<std::uint8_t>(capacity);
     mesh.across = neighbours;
     mesh.stepsLeft = kRepairStepsPerPoint * points.count;
     std::int64_t total = 0;
@@ -241,6 +241,8 @@ std::int64_t repairRows(const PointsView& points, std::int32_t* order, bool suit
       return total;
     }
   }
+  // The rebuild needs no hull: it finds points on one line itself.
+  if (points.count < 3) return 0;
   if (neighbours == nullptr) neighbours = allocate<std::int32_t>(3 * capacity);
   return buildDelaunay(points, order, suited, rows, capacity, neighbours);
 }
