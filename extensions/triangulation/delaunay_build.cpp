@@ -214,8 +214,7 @@ class Builder {
   // Past the first triangle the walk never goes back across the edge it
   // came by, so two edges remain, both ending at the corner opposite that
   // edge: both signs are taken at once, from the one new corner's
-  // coordinates, and the step picks its edge without a branch. The two
-  // triangles it may step into are fetched while the signs are made.
+  // coordinates, and the step picks its edge without a branch.
   std::int32_t locate(std::int32_t p) {
     const double px = x(p), py = y(p);
     std::int32_t t = last_;
@@ -246,8 +245,6 @@ class Builder {
       const int first = k0 != back ? k0 : kNext[k0];
       const int second = 3 - back - first;
       const std::int32_t across1 = tri.nb[first], across2 = tri.nb[second];
-      __builtin_prefetch(t_ + across1);
-      __builtin_prefetch(t_ + across2);
       const int side1 = orient(tri.v[kNext[first]], tri.v[kPrev[first]], px, py);
       const int side2 = orient(tri.v[kNext[second]], tri.v[kPrev[second]], px, py);
       const std::int32_t next = side1 < 0 ? across1 : side2 < 0 ? across2 : -1;
