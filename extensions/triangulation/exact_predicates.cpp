@@ -21,7 +21,12 @@
 // a lift, then stay between 2^-1012 and 2^962. Any other input goes to the
 // exact evaluation.
 //
-// Exact evaluation, first stage: the determinant in fixed-width integers
+// Exact evaluation: first the determinant in double-double arithmetic
+// with a proven error bound (double_double_stage.cpp), which settles
+// nearly all nearly degenerate points of dense curves, fine grids and map
+// coordinates; then two integer stages.
+//
+// Integer stage, fixed width: the determinant in fixed-width integers
 // of two, three or four 32-bit limbs per difference, the narrowest that
 // holds it. When the differences to the last point are exact doubles
 // (their rounding error, found by Knuth's two-sum, is zero: so it is for
@@ -30,10 +35,10 @@
 // With every difference below 2^(32 L - 2) for L limbs, the in-circle
 // determinant's lifts and minors stay below 2^(64 L - 3) and its sum below
 // 2^(128 L - 4). Nearly degenerate points whose coordinates span at most
-// about 125 bits (a dense curve, a fine grid, map coordinates) are settled
-// there, without the big integers.
+// about 125 bits that the double-double stage leaves undecided are
+// settled there, without the big integers.
 //
-// Exact evaluation, second stage: each coordinate is m 2^e with an integer
+// Integer stage, big integers: each coordinate is m 2^e with an integer
 // m of at most 53 bits. All coordinates of one test are written as integers times
 // 2^e0, with e0 the least exponent among them, and the determinant is
 // evaluated in sign-magnitude big integers of 32-bit limbs. The widest case
@@ -410,7 +415,7 @@ void fixedDifferences(const Bits (&b)[2 * pairs + 2], int least, bool exact, Fix
 // narrowest integers that hold it: two, three or four limbs, chosen so that
 // every difference stays below 2^(32 L - 2) (exact differences spanning at
 // most 32 L - 2 bits, or coordinates spanning at most 32 L - 3); 2 when even
-// four do not.
+// four do not (kUndecided).
 template <int pairs, class Kernel2, class Kernel3, class Kernel4>
 int fixedSign(const double (&v)[2 * pairs + 2], Kernel2 k2, Kernel3 k3, Kernel4 k4) {
   double d[2 * pairs];
@@ -441,7 +446,7 @@ int fixedSign(const double (&v)[2 * pairs + 2], Kernel2 k2, Kernel3 k3, Kernel4 
     fixedDifferences<4, pairs>(b, least, exact, diff);
     return k4(diff);
   }
-  return 2;
+  return kUndecided;
 }
 
 int orient2dFixed(double ax, double ay, double bx, double by, double cx, double cy) {
@@ -458,8 +463,10 @@ int incircleFixed(double ax, double ay, double bx, double by, double cx, double 
 }  // namespace
 
 int orient2dExact(double ax, double ay, double bx, double by, double cx, double cy) {
-  const int quick = orient2dFixed(ax, ay, bx, by, cx, cy);
-  return quick != 2 ? quick : orient2dBig(ax, ay, bx, by, cx, cy);
+  const int quick = orient2dDoubleDouble(ax, ay, bx, by, cx, cy);
+  if (quick != kUndecided) return quick;
+  const int fixed = orient2dFixed(ax, ay, bx, by, cx, cy);
+  return fixed != kUndecided ? fixed : orient2dBig(ax, ay, bx, by, cx, cy);
 }
 
 int orient2dBig(double ax, double ay, double bx, double by, double cx, double cy) {
@@ -477,8 +484,10 @@ int orient2dBig(double ax, double ay, double bx, double by, double cx, double cy
 
 int incircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                   double dy) {
-  const int quick = incircleFixed(ax, ay, bx, by, cx, cy, dx, dy);
-  return quick != 2 ? quick : incircleBig(ax, ay, bx, by, cx, cy, dx, dy);
+  const int quick = incircleDoubleDouble(ax, ay, bx, by, cx, cy, dx, dy);
+  if (quick != kUndecided) return quick;
+  const int fixed = incircleFixed(ax, ay, bx, by, cx, cy, dx, dy);
+  return fixed != kUndecided ? fixed : incircleBig(ax, ay, bx, by, cx, cy, dx, dy);
 }
 
 int incircleBig(double ax, double ay, double bx, double by, double cx, double cy, double dx,

@@ -5,8 +5,9 @@
 // doubles, whatever their magnitudes (subnormal to near DBL_MAX, mixed in
 // one call). Each first evaluates the determinant in floating point with a
 // proven bound on its rounding error and answers from that when the bound
-// settles the sign; otherwise it evaluates the determinant exactly in
-// integer arithmetic on the doubles' mantissas. The filter is written for
+// settles the sign; then likewise in double-double arithmetic, with a
+// bound some 2^50 times tighter; otherwise it evaluates the determinant
+// exactly in integer arithmetic on the doubles' mantissas. The filter is written for
 // round-to-nearest double arithmetic without fused multiply-adds (the
 // module is built with -ffp-contract=off), so every platform gives the
 // same answers.
@@ -39,10 +40,20 @@ int incircleExact(double ax, double ay, double bx, double by, double cx, double 
                   double dy);
 
 // The exact parts' big-integer evaluation alone, without their quicker
-// fixed-width stage (for tests of that stage).
+// stages (for tests of those stages).
 int orient2dBig(double ax, double ay, double bx, double by, double cx, double cy);
 int incircleBig(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                 double dy);
+
+// The exact parts' first stage alone: double-double evaluation with a
+// proven error bound (double_double_stage.cpp), for coordinates that are
+// zero or of magnitude 2^-160 .. 2^160. The exact sign when the bound
+// settles it or nothing rounded, else kUndecided (then integer arithmetic
+// decides).
+constexpr int kUndecided = 2;
+int orient2dDoubleDouble(double ax, double ay, double bx, double by, double cx, double cy);
+int incircleDoubleDouble(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                         double dy);
 
 // ---- The same tests for points known to suit the filter -----------------
 //
