@@ -1,14 +1,16 @@
 // The exact tests against integer arithmetic: small integer configurations
 // (exactly degenerate ones included), scaled by powers of two from the
 // subnormal range to near the largest double, nearly collinear and nearly
-// co-circular points where plain floating point picks the wrong sign, and
-// the filter's answers against the exact evaluation alone.
+// co-circular points where plain floating point picks the wrong sign, the
+// filter's answers against the exact evaluation alone, and the exact
+// evaluation's quicker stages against its big integers.
 #include "exact_predicates.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 
 namespace sweeptri {
@@ -186,6 +188,173 @@ TEST(ExactPredicates, FixedWidthStageAgreesWithBigIntegers) {
   }
   EXPECT_GT(signs[0], 100);  // both strict signs were reached
   EXPECT_GT(signs[2], 100);
+}
+
+// The double-double stage against the big integers, by kind of nearly
+// degenerate input: wherever it answers it must be right, it must answer
+// at least `least` of the cases (so that a stage that always hands on
+// fails), and at most `most` (it declines coordinates outside its range,
+// and exact zeros whose evaluation rounded). Each kind makes four points
+// for the in-circle test; the orientation test takes the first three.
+struct StageKind {
+  const char* name;
+  std::function<void(std::mt19937_64&, double (&)[8])> make;
+  double least, most;              // settled share of the in-circle tests
+  double orientLeast, orientMost;  // and of the orientation tests
+  double zerosLeast = 0;           // exactly co-circular share, where it matters
+};
+
+TEST(ExactPredicates, DoubleDoubleStageAgreesWithBigIntegersAndSettlesNearDegeneracy) {
+  auto unit = [](std::mt19937_64& r) { return static_cast<double>(r() >> 11) * 0x1p-53; };
+  auto jitter = [](std::mt19937_64& r, double v, int ulps) {
+    const int k = static_cast<int>(r() % (2 * ulps + 1)) - ulps;
+    return v + k * ulpOf(v);
+  };
+  // Four points of a circle about map coordinates, on an arc as short as a
+  // dense curve's neighbours or around the whole circle, rounded.
+  auto onCircle = [&](std::mt19937_64& r, double (&v)[8], double arc, double scale) {
+    const double cx = 437000.25 * scale, cy = 4478000.5 * scale, radius = 3.75 * scale;
+    const double start = 6.2 * unit(r);
+    for (int i = 0; i < 4; ++i) {
+      const double angle = start + arc * unit(r);
+      v[2 * i] = cx + radius * std::cos(angle);
+      v[2 * i + 1] = cy + radius * std::sin(angle);
+    }
+  };
+  // Euclid's Pythagorean triples about 2^41: points exactly on the circle
+  // of radius m^2 + n^2 about the origin, whose products round.
+  auto pythagorean = [](std::mt19937_64& r, double (&v)[8]) {
+    const double m = static_cast<double>((r() % (1 << 19)) + (1 << 20));
+    const double n = static_cast<double>(r() % (1 << 19) + 1);
+    const double a = m * m - n * n, b = 2 * m * n;
+    const double points[8][2] = {{a, b}, {b, a}, {-a, b}, {-b, a}, {-a, -b}, {-b, -a}, {a, -b}, {b, -a}};
+    for (int i = 0; i < 4; ++i) {
+      const auto& p = points[(r() % 2) + 2 * i];
+      v[2 * i] = p[0];
+      v[2 * i + 1] = p[1];
+    }
+  };
+  // a = (P, Q) and b = 2a with P, Q of 52 bits, c = ((P + j) 2^-60,
+  // Q 2^-60) near the origin: the differences have tails of full width,
+  // the determinant is -j Q 2^-60 (a few units of 2^-8, or zero), and the
+  // roundings of the products of heads and tails are of that order too:
+  // as close as the orientation stage comes to its bound.
+  auto tightTriple = [](std::mt19937_64& r, double (&v)[8]) {
+    const double p = static_cast<double>((r() >> 12) | (std::uint64_t{1} << 51));
+    const double q = static_cast<double>((r() >> 12) | (std::uint64_t{1} << 51));
+    const double j = static_cast<double>(static_cast<int>(r() % 17) - 8);
+    const double out[8] = {p, q, 2 * p, 2 * q, (p + j) * 0x1p-60, q * 0x1p-60, 0, 0};
+    for (int i = 0; i < 8; ++i) v[i] = out[i];
+  };
+  const StageKind kinds[] = {
+      {"short arc, rounded", [&](auto& r, auto& v) { onCircle(r, v, 1e-4, 1); }, 0.99, 1, 0.99, 1},
+      {"whole circle, rounded", [&](auto& r, auto& v) { onCircle(r, v, 6.28, 1); }, 0.99, 1, 0.99, 1},
+      {"5 m grid cell, ulp-perturbed",
+       [&](auto& r, auto& v) {
+         const double x0 = 437000 + 5.0 * (r() % 100), y0 = 4478000 + 5.0 * (r() % 100);
+         const double corners[4][2] = {{x0, y0}, {x0 + 5, y0}, {x0 + 5, y0 + 5}, {x0, y0 + 5}};
+         for (int i = 0; i < 4; ++i) {
+           v[2 * i] = jitter(r, corners[i][0], 2);
+           v[2 * i + 1] = jitter(r, corners[i][1], 2);
+         }
+       },
+       0.99, 1, 0.99, 1},
+      // Often exactly co-circular or collinear, and nothing rounds.
+      {"ulp lattice about 1e6",
+       [](auto& r, auto& v) {
+         for (double& c : v) c = 1e6 + static_cast<double>(static_cast<int>(r() % 9) - 4) * 0x1p-33;
+       },
+       1, 1, 1, 1, 0.05},
+      // Neighbours on y = 0.01 x^2 with a point at the far end: the
+      // differences to it are not exact doubles.
+      {"dense curve, far point",
+       [&](auto& r, auto& v) {
+         for (int i = 0; i < 4; ++i) {
+           const double x = i == 0 ? -1 + 1e-6 * unit(r) : 1 - 1e-6 * (i + unit(r));
+           v[2 * i] = x;
+           v[2 * i + 1] = 0.01 * x * x;
+         }
+       },
+       0.99, 1, 0.99, 1},
+      // Magnitudes at both ends of the range in one test.
+      {"range edges, mixed",
+       [&](auto& r, auto& v) {
+         onCircle(r, v, 1e-4, 0x1p137);
+         v[2 * (r() % 4) + r() % 2] = std::ldexp(1 + unit(r), -160);
+       },
+       0.99, 1, 0.99, 1},
+      {"range edges, largest", [&](auto& r, auto& v) { onCircle(r, v, 1e-4, 0x1p137); }, 0.99, 1, 0.99, 1},
+      {"range edges, smallest", [&](auto& r, auto& v) { onCircle(r, v, 1e-4, 0x1p-178); }, 0.99, 1, 0.99, 1},
+      {"beyond the range, large",
+       [&](auto& r, auto& v) {
+         onCircle(r, v, 1e-4, 0x1p136);
+         v[r() % 6] = 0x1p160 * (1 + 0x1p-52);
+       },
+       0, 0, 0, 0},
+      {"beyond the range, small",
+       [&](auto& r, auto& v) {
+         onCircle(r, v, 1e-4, 1);
+         v[r() % 6] = r() % 2 == 0 ? 0x1p-160 * (1 - 0x1p-53) : 0x1p-1070;
+       },
+       0, 0, 0, 0},
+      // Exactly co-circular with rounded products: left to the integers.
+      // (Three of the points are not nearly collinear.)
+      {"exactly co-circular, rounding", pythagorean, 0, 0, 1, 1, 1},
+      {"determinants of a few units", tightTriple, 0, 1, 0, 1},
+      // Points a few ulps off y = x, c and d farther out: the tails of the
+      // differences decide many of the signs.
+      {"near a line, tails decide",
+       [&](auto& r, auto& v) {
+         for (int i = 0; i < 4; ++i) {
+           const double t = i >= 2 ? 1 + unit(r) : 0.05 + 0.45 * unit(r);
+           v[2 * i] = t;
+           v[2 * i + 1] = jitter(r, t, 2);
+         }
+       },
+       0.9, 1, 0.9, 1},
+  };
+  std::mt19937_64 random(13);
+  for (const StageKind& kind : kinds) {
+    int settled = 0, orientSettled = 0, zeros = 0;
+    const int trials = 3000;
+    for (int trial = 0; trial < trials; ++trial) {
+      double v[8];
+      kind.make(random, v);
+      const int exact = incircleBig(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+      const int stage = incircleDoubleDouble(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+      zeros += exact == 0;
+      if (stage != kUndecided) {
+        ++settled;
+        ASSERT_EQ(stage, exact) << kind.name << " " << trial;
+      }
+      const int turn = orient2dDoubleDouble(v[0], v[1], v[2], v[3], v[4], v[5]);
+      if (turn != kUndecided) {
+        ++orientSettled;
+        ASSERT_EQ(turn, orient2dBig(v[0], v[1], v[2], v[3], v[4], v[5])) << kind.name << " " << trial;
+      }
+    }
+    EXPECT_GE(settled, kind.least * trials) << kind.name;
+    EXPECT_LE(settled, kind.most * trials) << kind.name;
+    EXPECT_GE(orientSettled, kind.orientLeast * trials) << kind.name;
+    EXPECT_LE(orientSettled, kind.orientMost * trials) << kind.name;
+    EXPECT_GE(zeros, kind.zerosLeast * trials) << kind.name;
+  }
+}
+
+// Two equal points make the orientation zero, also when their differences
+// to the third are not exact doubles (a degenerate hull's corners), and
+// exactly collinear points on a lattice are settled; collinear points whose
+// differences round are left to the integers.
+TEST(ExactPredicates, DoubleDoubleOrientationOfDegenerateTriples) {
+  EXPECT_EQ(orient2dDoubleDouble(-0.99999978017437885, 0.009999995603488061, -0.99999978017437885,
+                                 0.009999995603488061, -0.6249947605084597, 0.0039061845066302695),
+            0);
+  EXPECT_EQ(orient2dDoubleDouble(1e6, 1e6, 1e6 + 0x1p-33, 1e6 + 0x1p-32, 1e6 + 0x1p-32, 1e6 + 0x1p-31), 0);
+  EXPECT_EQ(orient2dDoubleDouble(1e6, 1e6, 1e6 + 0x1p-33, 1e6 + 0x1p-32, 1e6 + 0x1p-32, 1e6 + 0x1p-31 + 0x1p-32), 1);
+  // On the line y = x, with differences that are not exact doubles: the
+  // rounded parts cancel only in exact arithmetic.
+  EXPECT_EQ(orient2dDoubleDouble(0.1, 0.1, 0.3, 0.3, 1.75, 1.75), kUndecided);
+  EXPECT_EQ(orient2dExact(0.1, 0.1, 0.3, 0.3, 1.75, 1.75), 0);
 }
 
 TEST(ExactPredicates, MixedMagnitudesInOneTest) {
