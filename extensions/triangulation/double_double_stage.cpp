@@ -58,9 +58,10 @@
 // points).
 //
 // Error bound, in-circle. The determinant is the sum over (p, q, r) =
-// (a, b, c), (b, c, a), (c, a, b) of L M, with M the minor q x r above
-// (error 14 u^2 Q, |ml| <= 4u Q, 2 x 2 determinant above) and the lift L = px^2 + py^2 of the
-// differences to the last point, each square h^2 + 2 h l + l^2:
+// (a, b, c), (b, c, a), (c, a, b) of L M, with M the minor q x r (see
+// "The 2 x 2 determinant": error 14 u^2 Q, |ml| <= 4u Q) and the lift
+// L = px^2 + py^2 of the differences to the last point, each square
+// h^2 + 2 h l + l^2:
 //   sx + fx = h_px^2 exactly (and sy + fy), S = sx + sy,
 //   Lh + w = sx + sy exactly (|w| <= u S),
 //   g = 2 fl(h_px l_px + h_py l_py) (|g| <= 2u S, error 4u^2 S), l^2

@@ -6,7 +6,7 @@
 // one call). Each first evaluates the determinant in floating point with a
 // proven bound on its rounding error and answers from that when the bound
 // settles the sign; then likewise in double-double arithmetic, with a
-// bound some 2^50 times tighter; otherwise it evaluates the determinant
+// bound some 2^49 times tighter; otherwise it evaluates the determinant
 // exactly in integer arithmetic on the doubles' mantissas. The filter is written for
 // round-to-nearest double arithmetic without fused multiply-adds (the
 // module is built with -ffp-contract=off), so every platform gives the
