@@ -6,14 +6,10 @@
 // above the bound of about 2^-99 times the permanent here, and far below
 // the filter's 2^-49.
 //
-// Error-free transformations (round to nearest, no fused multiply-add, no
-// underflow or overflow; u = 2^-53):
-// - sum: a + b = s + t exactly with s = fl(a + b), |t| <= u |s| (Knuth);
-//   a difference is the sum with -b.
-// - product: a b = p + e exactly with p = fl(a b), |e| <= u |p| (Dekker,
-//   with Veltkamp's split of each factor into two halves of at most 26
-//   significant bits, whose four products are exact).
-// Every other operation returns op(x, y)(1 + e), |e| <= u.
+// Error-free transformations (error_free.h): twoSum and twoProduct give a
+// sum or product exactly as s + t (|t| <= u |s|), u = 2^-53, while nothing
+// underflows or overflows. Every other operation returns op(x, y)(1 + e),
+// |e| <= u.
 //
 // Range. Every coordinate is zero or of magnitude 2^-160 .. 2^160, else
 // the stage declines. A nonzero coordinate is then a multiple of 2^-212,
@@ -86,36 +82,11 @@
 // bound does not settle it (exactly co-circular or collinear points).
 #include <cmath>
 
+#include "error_free.h"
 #include "exact_predicates.h"
 
 namespace sweeptri {
 namespace {
-
-// An unevaluated sum hi + lo.
-struct Pair {
-  double hi;
-  double lo;
-};
-
-inline Pair twoSum(double a, double b) {
-  const double s = a + b;
-  const double bVirtual = s - a;
-  const double aVirtual = s - bVirtual;
-  return {s, (a - aVirtual) + (b - bVirtual)};
-}
-
-// a = hi + lo, each of at most 26 significant bits.
-inline Pair halves(double a) {
-  const double c = (0x1p27 + 1) * a;
-  const double hi = c - (c - a);
-  return {hi, a - hi};
-}
-
-// a b = hi + lo exactly, given the halves of a and b.
-inline Pair twoProduct(double a, Pair ah, double b, Pair bh) {
-  const double p = a * b;
-  return {p, ((ah.hi * bh.hi - p) + ah.hi * bh.lo + ah.lo * bh.hi) + ah.lo * bh.lo};
-}
 
 // Zero, or of magnitude 2^-160 .. 2^160 (see "Range").
 template <int count>

@@ -51,6 +51,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "error_free.h"
+
 namespace sweeptri {
 namespace {
 
@@ -311,11 +313,9 @@ int signOf(const Fixed<N>& a) {
 // a - b when the floating-point difference is exact (its two-sum error is
 // zero; false on overflow too).
 inline bool exactDifference(double a, double b, double& d) {
-  d = a - b;
-  const double bVirtual = a - d;
-  const double aVirtual = d + bVirtual;
-  const double error = (a - aVirtual) + (bVirtual - b);
-  return error == 0;
+  const Pair difference = twoSum(a, -b);
+  d = difference.hi;
+  return difference.lo == 0;
 }
 
 // A double as an odd mantissa (or zero) times 2^low; its magnitude is
