@@ -212,45 +212,58 @@ class Builder {
   // from a changing first one so that no cycle can last.
   //
   // Past the first triangle the walk never goes back across the edge it
-  // came by, so two edges remain, both ending at the corner opposite that
-  // edge: both signs are taken at once, from the one new corner's
-  // coordinates, and the step picks its edge without a branch.
+  // came by (from `start` to `end` as the triangle it left had it), so two
+  // edges remain: start -> corner and corner -> end, with the one corner
+  // that is new to the step, found from the corners' numbers alone. Both
+  // signs are taken as soon as that corner's coordinates are in, and the
+  // step picks its edge without a branch; which of the two edges the turn
+  // tries first is worked out beside them, off the signs' way.
   std::int32_t locate(std::int32_t p) {
     const double px = x(p), py = y(p);
     std::int32_t t = last_;
     std::int32_t came;
+    std::int32_t start, end;  // the edge crossed last, as `came` had it
     {
       const Triangle& tri = t_[t];
       if (tri.v[2] == kInfinite) return t;
       const int k0 = nextTurn();
-      std::int32_t next = -1;
+      int crossed = -1;
       for (int j = 0; j < 3; ++j) {
         const int i = k0 + j < 3 ? k0 + j : k0 + j - 3;
         if (orient(tri.v[kNext[i]], tri.v[kPrev[i]], px, py) < 0) {
-          next = tri.nb[i];
+          crossed = i;
           break;
         }
       }
-      if (next < 0) return t;
+      if (crossed < 0) return t;
+      start = tri.v[kNext[crossed]];
+      end = tri.v[kPrev[crossed]];
       came = t;
-      t = next;
+      t = tri.nb[crossed];
     }
     for (;;) {
       const Triangle& tri = t_[t];
       if (tri.v[2] == kInfinite) return t;
+      const std::int32_t corner = tri.v[0] ^ tri.v[1] ^ tri.v[2] ^ start ^ end;
+      // Here the crossed edge runs from `end` to `start`, edge `back` of
+      // the triangle: edge back + 1 runs from start to the corner, edge
+      // back + 2 from the corner to end.
+      const int sideA = orient(start, corner, px, py);
+      const int sideB = orient(corner, end, px, py);
       const int k0 = nextTurn();
-      // The edge shared with the triangle the walk came from, and the two
-      // others in the order the turn tries them.
       const int back = (tri.nb[1] == came) + 2 * (tri.nb[2] == came);
-      const int first = k0 != back ? k0 : kNext[k0];
-      const int second = 3 - back - first;
-      const std::int32_t across1 = tri.nb[first], across2 = tri.nb[second];
-      const int side1 = orient(tri.v[kNext[first]], tri.v[kPrev[first]], px, py);
-      const int side2 = orient(tri.v[kNext[second]], tri.v[kPrev[second]], px, py);
-      const std::int32_t next = side1 < 0 ? across1 : side2 < 0 ? across2 : -1;
-      if (next < 0) return t;
+      const std::int32_t acrossA = tri.nb[kNext[back]], acrossB = tri.nb[kPrev[back]];
+      // The turn tries edge back + 2 first only when it starts there.
+      const bool bFirst = k0 == kPrev[back];
+      const bool takeB = sideB < 0 && (bFirst || sideA >= 0);
+      const bool takeA = sideA < 0 && !takeB;
+      if (!takeA && !takeB) return t;
       came = t;
-      t = next;
+      t = takeA ? acrossA : acrossB;
+      // The edge crossed now, as this triangle has it.
+      const std::int32_t newStart = takeA ? start : corner;
+      end = takeA ? corner : end;
+      start = newStart;
     }
   }
 
