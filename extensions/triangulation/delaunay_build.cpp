@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "exact_predicates.h"
 
@@ -149,8 +150,8 @@ class Builder {
  public:
   // xy: the points' coordinates in insertion order, x and y interleaved;
   // startOf: room for one entry per point and one more.
-  Builder(const double* xy, std::int64_t n, Triangle* triangles, std::int32_t* startOf, std::uint8_t* marks)
-      : xy_(xy), n_(n), t_(triangles), startOf_(startOf), marks_(marks) {}
+  Builder(const double* xy, std::int64_t n, Triangle* triangles, std::int32_t* startOf)
+      : xy_(xy), n_(n), t_(triangles), startOf_(startOf) {}
 
   // The first triangle, a b c counterclockwise, with its three ghosts.
   void start(std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -167,7 +168,6 @@ class Builder {
   void insert(std::int32_t p) {
     cavity_.count = 0;
     border_.count = 0;
-    tested_.count = 0;
     dig(locate(p), p);
     fill(p);
   }
@@ -278,11 +278,11 @@ class Builder {
   // beyond its edges are fetched first, and the coordinates of their
   // corners across those edges, so that their tests wait for memory once;
   // a triangle that joins the cavity has the triangles beyond it fetched
-  // at once. Pushes go without branches, to both stacks or to the border
-  // at once, counting only the one that takes the item.
+  // at once. Pushes go without branches: the item is written, and counted
+  // only where it belongs.
   void dig(std::int32_t first, std::int32_t p) {
     const double px = x(p), py = y(p);
-    marks_[first] = kInCavity;
+    t_[first].v[0] |= kMark;
     cavity_.push(first);
     for (std::int64_t k = 0; k < cavity_.count; ++k) {
       const std::int32_t t = cavity_.items[k];
@@ -291,34 +291,32 @@ class Builder {
       for (int i = 0; i < 3; ++i) {
         const Triangle& beyond = t_[tri.nb[i]];
         back[i] = (beyond.nb[1] == t) + 2 * (beyond.nb[2] == t);
-        // (A ghost's corner there may be the point at infinity: then the
-        // first point's are fetched.)
+        // (A ghost's corner there may be the point at infinity, and a
+        // marked triangle's numbers are negative: then the first point's
+        // are fetched.)
         __builtin_prefetch(xy_ + 2 * static_cast<std::int64_t>(std::max(beyond.v[back[i]], 0)));
       }
       cavity_.makeRoom(3);
-      tested_.makeRoom(3);
       border_.makeRoom(3);
+      // The corners of a triangle of the cavity, without its mark.
+      const std::int32_t corners[3] = {tri.v[0] & ~kMark, tri.v[1] & ~kMark, tri.v[2]};
       for (int i = 0; i < 3; ++i) {
         const std::int32_t u = tri.nb[i];
-        std::uint8_t mark = marks_[u];
-        if (mark == kUntested) {
-          const bool in = conflicts(u, px, py);
-          mark = in ? kInCavity : kOutside;
-          marks_[u] = mark;
+        Triangle& next = t_[u];
+        bool inCavity = next.v[0] < 0;
+        if (!inCavity && next.v[1] >= 0) {
+          inCavity = conflicts(u, px, py);
+          next.v[inCavity ? 0 : 1] |= kMark;
           cavity_.items[cavity_.count] = u;
-          tested_.items[tested_.count] = u;
-          cavity_.count += in;
-          tested_.count += !in;
-          if (in) {
-            for (const std::int32_t w : t_[u].nb) __builtin_prefetch(t_ + w);
+          cavity_.count += inCavity;
+          if (inCavity) {
+            for (const std::int32_t w : next.nb) __builtin_prefetch(t_ + w);
           }
         }
-        border_.items[border_.count] = BorderEdge{tri.v[kNext[i]], tri.v[kPrev[i]], u, -1, back[i]};
-        border_.count += mark != kInCavity;
+        border_.items[border_.count] = BorderEdge{corners[kNext[i]], corners[kPrev[i]], u, -1, back[i]};
+        border_.count += !inCavity;
       }
     }
-    for (std::int64_t k = 0; k < tested_.count; ++k) marks_[tested_.items[k]] = kUntested;
-    for (std::int64_t k = 0; k < cavity_.count; ++k) marks_[cavity_.items[k]] = kUntested;
   }
 
   // The fan from p to the border: one triangle per border edge, in the
@@ -331,6 +329,7 @@ class Builder {
       e.slot = k < cavity_.count ? cavity_.items[k] : static_cast<std::int32_t>(count_++);
       t_[e.slot] = Triangle{{e.from, e.to, p}, {-1, -1, e.outside}};
       t_[e.outside].nb[e.back] = e.slot;
+      t_[e.outside].v[1] &= ~kMark;  // tested, and not in the cavity
       startOf_[e.from == kInfinite ? n_ : e.from] = e.slot;
     }
     for (std::int64_t k = 0; k < edges; ++k) {
@@ -363,17 +362,21 @@ class Builder {
     }
   }
 
-  enum : std::uint8_t { kUntested = 0, kInCavity = 1, kOutside = 2 };
+  // The marks of the cavity's search, in the sign bits of the first two
+  // corners' numbers (never the point at infinity, and below 2^30): on
+  // the first a triangle in the cavity, on the second one tested and
+  // outside it. The fan overwrites the cavity's triangles, and clears the
+  // others' marks as it links them.
+  static constexpr std::int32_t kMark = std::numeric_limits<std::int32_t>::min();
 
   const double* xy_;
   std::int64_t n_;  // the point at infinity's entry in startOf_
   Triangle* t_;
   std::int32_t* startOf_;
-  std::uint8_t* marks_;
   std::int64_t count_ = 0;
   std::int32_t last_ = 0;
   std::uint64_t turn_ = 0x853c49e6748fea9bULL;
-  Stack<std::int32_t> cavity_, tested_;
+  Stack<std::int32_t> cavity_;
   Stack<BorderEdge> border_;
 };
 
@@ -381,9 +384,8 @@ class Builder {
 // in triangles; returns the number of triangle slots used, 0 when the
 // points lie on one line.
 template <bool Suited>
-std::int64_t construct(const double* xy, std::int64_t n, Triangle* triangles, std::int32_t* startOf,
-                       std::uint8_t* marks) {
-  Builder<Suited> builder(xy, n, triangles, startOf, marks);
+std::int64_t construct(const double* xy, std::int64_t n, Triangle* triangles, std::int32_t* startOf) {
+  Builder<Suited> builder(xy, n, triangles, startOf);
   const auto orient = [xy](std::int64_t a, std::int64_t b, std::int64_t c) {
     return orient2d(xy[2 * a], xy[2 * a + 1], xy[2 * b], xy[2 * b + 1], xy[2 * c], xy[2 * c + 1]);
   };
@@ -442,9 +444,8 @@ std::int64_t buildDelaunay(const PointsView& points, std::int32_t* order, bool s
 
   static_assert(sizeof(Triangle) == 3 * sizeof(double), "a triangle fills one row of the result");
   auto* triangles = reinterpret_cast<Triangle*>(rows);
-  auto* marks = allocate<std::uint8_t>(capacity);
-  const std::int64_t count = suited ? construct<true>(xy, n, triangles, scratch, marks)
-                                    : construct<false>(xy, n, triangles, scratch, marks);
+  const std::int64_t count =
+      suited ? construct<true>(xy, n, triangles, scratch) : construct<false>(xy, n, triangles, scratch);
 
   // The finite triangles, clockwise, as input positions: first compactly
   // into the scratch array, then as the result's columns.
