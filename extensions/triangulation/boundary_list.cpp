@@ -72,6 +72,16 @@ inline void detachSlot(BoundaryList& list, std::int32_t b) {
   if (next >= 0) list.slotPrev[next] = previous;
 }
 
+// Slot b, free or just taken off its chain, names he: first on he's chain.
+inline void nameInSlot(BoundaryList& list, std::int32_t b, HalfEdge* he) {
+  list.hash[b] = he;
+  markOccupied(list, b);
+  list.slotPrev[b] = -1;
+  list.slotNext[b] = he->firstSlot;
+  if (he->firstSlot >= 0) list.slotPrev[he->firstSlot] = b;
+  he->firstSlot = b;
+}
+
 HalfEdge* blankHalfEdge(SweepState& state, EdgeRecord* edge, std::int32_t side) {
   HalfEdge* he = poolTake(state, state.halfEdgePool);
   he->edge = edge;
@@ -129,11 +139,20 @@ void detachHalfEdge(SweepState& state, HalfEdge* he) {
   he->edge = deletedMark;
   BoundaryList& list = state.boundary;
   --list.length;
-  for (std::int32_t b = he->firstSlot; b >= 0; b = list.slotNext[b]) {
+  const std::int32_t latest = he->firstSlot;
+  for (std::int32_t b = latest; b >= 0; b = list.slotNext[b]) {
     list.hash[b] = nullptr;
     markFree(list, b);
   }
   he->firstSlot = -1;
+  // The slot that named it last goes on naming the place where it stood,
+  // through a neighbour: a later search from that slot would otherwise
+  // start from the nearest slot still in use, which on grids and other
+  // regular points is far away (nearly every slot is free by the time a
+  // site looks it up). Only that slot is handed on, so that an unlink
+  // stays as cheap as its chain.
+  HalfEdge* heir = he->left != list.leftEnd ? he->left : he->right != list.rightEnd ? he->right : nullptr;
+  if (latest >= 0 && heir != nullptr) nameInSlot(list, latest, heir);
   lowerTower(list, he);
 }
 
@@ -179,12 +198,7 @@ HalfEdge* findLeftBoundary(SweepState& state, const PointRecord* p) {
   // The slot remembers the answer (the end slots never change).
   if (b > 0 && b < list.hashSize - 1 && list.hash[b] != he) {
     if (list.hash[b] != nullptr) detachSlot(list, b);
-    list.hash[b] = he;
-    markOccupied(list, b);
-    list.slotPrev[b] = -1;
-    list.slotNext[b] = he->firstSlot;
-    if (he->firstSlot >= 0) list.slotPrev[he->firstSlot] = b;
-    he->firstSlot = b;
+    nameInSlot(list, b, he);
   }
   return he;
 }

@@ -343,7 +343,7 @@ TEST(BoundaryList, SetUpPlacesSentinelsInTheEndSlots) {
   EXPECT_TRUE(result.ok());
 }
 
-TEST(BoundaryList, UnlinkingClearsEverySlotThatNamesTheHalfEdge) {
+TEST(BoundaryList, UnlinkingBetweenTheSentinelsClearsEverySlotThatNamesIt) {
   const auto result = inCall([] {
     SweepState state = stateFor(5);
     state.xMin = 0;
@@ -384,6 +384,45 @@ TEST(BoundaryList, UnlinkingClearsEverySlotThatNamesTheHalfEdge) {
     EXPECT_EQ(findLeftBoundary(state, &p2), list.leftEnd);
     EXPECT_EQ(hashSlot(state, 2), list.leftEnd);
     EXPECT_EQ(list.leftEnd->firstSlot, 2);
+  });
+  EXPECT_TRUE(result.ok());
+}
+
+// The slot that named an unlinked half-edge last names its left
+// neighbour from then on (its right one when the left is the sentinel);
+// the half-edge's other slots are cleared.
+TEST(BoundaryList, UnlinkingHandsTheLatestSlotToANeighbour) {
+  const auto result = inCall([] {
+    SweepState state = stateFor(5);
+    state.xMin = 0;
+    state.xMax = 6;
+    state.xExtent = 6;
+    PointRecord bottom = site(0, 0), other = site(3, 1);
+    boundaryInit(state, &bottom);
+    BoundaryList& list = state.boundary;
+    EdgeRecord* e = makeBisector(state, &bottom, &other);
+    HalfEdge* left = newHalfEdge(state, e, 0);
+    HalfEdge* right = newHalfEdge(state, e, 0);
+    insertAfter(list.leftEnd, left);
+    insertAfter(left, right);
+    // Both lie left of these points; the walk ends at the right one.
+    PointRecord p3 = site(3.5, 9), p2 = site(2.5, 9);
+    ASSERT_EQ(findLeftBoundary(state, &p3), right);
+    ASSERT_EQ(findLeftBoundary(state, &p2), right);  // slot 2, named last
+    unlinkHalfEdge(state, right);
+    EXPECT_EQ(hashSlot(state, 2), left);
+    EXPECT_EQ(hashSlot(state, 3), nullptr);
+    EXPECT_EQ(left->firstSlot, 2);
+    EXPECT_EQ(findLeftBoundary(state, &p3), left);
+
+    // With the sentinel on its left, the right neighbour takes the slot.
+    HalfEdge* last = newHalfEdge(state, e, 0);
+    insertAfter(left, last);
+    unlinkHalfEdge(state, left);  // named by slots 2 and 3, 3 last
+    EXPECT_EQ(hashSlot(state, 3), last);
+    EXPECT_EQ(hashSlot(state, 2), nullptr);
+    EXPECT_EQ(last->firstSlot, 3);
+    EXPECT_EQ(list.slotNext[3], -1);
   });
   EXPECT_TRUE(result.ok());
 }
