@@ -343,16 +343,25 @@ TEST(BoundaryList, SetUpPlacesSentinelsInTheEndSlots) {
   EXPECT_TRUE(result.ok());
 }
 
-TEST(BoundaryList, UnlinkingBetweenTheSentinelsClearsEverySlotThatNamesIt) {
-  const auto result = inCall([] {
+// A beach line over x in [0, 6] with six hash slots, from the site (0, 0),
+// and the bisector of that site and (3, 1): the body runs inside one call.
+CallResult onSixSlots(const std::function<void(SweepState&, EdgeRecord*)>& body) {
+  return inCall([&body] {
     SweepState state = stateFor(5);
     state.xMin = 0;
     state.xMax = 6;
     state.xExtent = 6;
     PointRecord bottom = site(0, 0), other = site(3, 1);
     boundaryInit(state, &bottom);
+    body(state, makeBisector(state, &bottom, &other));
+  });
+}
+
+TEST(BoundaryList, UnlinkingBetweenTheSentinelsClearsEverySlotThatNamesIt) {
+  const auto result = onSixSlots([](SweepState& state, EdgeRecord* e) {
     BoundaryList& list = state.boundary;
-    EdgeRecord* e = makeBisector(state, &bottom, &other);
+    const PointRecord& bottom = *e->sites[0];
+    const PointRecord& other = *e->sites[1];
     HalfEdge* he = newHalfEdge(state, e, 0);
     insertAfter(list.leftEnd, he);
     EXPECT_EQ(rightSiteOf(state, he), &other);
@@ -392,15 +401,8 @@ TEST(BoundaryList, UnlinkingBetweenTheSentinelsClearsEverySlotThatNamesIt) {
 // neighbour from then on (its right one when the left is the sentinel);
 // the half-edge's other slots are cleared.
 TEST(BoundaryList, UnlinkingHandsTheLatestSlotToANeighbour) {
-  const auto result = inCall([] {
-    SweepState state = stateFor(5);
-    state.xMin = 0;
-    state.xMax = 6;
-    state.xExtent = 6;
-    PointRecord bottom = site(0, 0), other = site(3, 1);
-    boundaryInit(state, &bottom);
+  const auto result = onSixSlots([](SweepState& state, EdgeRecord* e) {
     BoundaryList& list = state.boundary;
-    EdgeRecord* e = makeBisector(state, &bottom, &other);
     HalfEdge* left = newHalfEdge(state, e, 0);
     HalfEdge* right = newHalfEdge(state, e, 0);
     insertAfter(list.leftEnd, left);
