@@ -240,9 +240,10 @@ struct SweepState {
   // tested with exact predicates. checkFailed records a row that is not
   // strictly clockwise or holds a site inside, or an edge whose rows do not
   // pair up (after which the checks stop and the rows are rebuilt, and the
-  // sweep ends as soon as the collinear warning is given too); paired edges
-  // that are not locally Delaunay go to suspects and are flipped after the
-  // sweep.
+  // sweep ends as soon as the collinear warning is given too); the sweep
+  // also sets it, and ends at once, when the beach line outgrows
+  // beachLineLimit. Paired edges that are not locally Delaunay go to
+  // suspects and are flipped after the sweep.
   bool rowCheck = false;
   bool checkFailed = false;
   bool suitsFilter = false;  // the sites suit the exact tests' filter as they are
