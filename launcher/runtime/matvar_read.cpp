@@ -211,6 +211,11 @@ Value textOf(const matvar_t* v, std::size_t n) {
 
 Value toValue(const matvar_t* v) {
   if (v->rank != 2 || v->isComplex || v->isGlobal) return foreignCopy(v);
+  // The logical flag on any class but uint8 (a character array, a cell,
+  // a structure, another number class): kept as read, flag and all, since
+  // a model of the array would lose it (the host reads such characters as
+  // logical values).
+  if (v->isLogical && v->class_type != MAT_C_UINT8) return foreignCopy(v);
   std::size_t rows = v->dims[0], cols = v->dims[1];
   std::size_t n = rows * cols;
   switch (v->class_type) {
@@ -243,10 +248,7 @@ Value toValue(const matvar_t* v) {
         cls == NumericClass::UInt64) {
       return foreignCopy(v);
     }
-    if (v->isLogical) {
-      if (cls != NumericClass::UInt8) return foreignCopy(v);
-      cls = NumericClass::Logical;
-    }
+    if (v->isLogical) cls = NumericClass::Logical;
     std::vector<double> data;
     if (!numbersOf(v, n, data)) return foreignCopy(v);
     if (n == 0 && cls == NumericClass::Double && rows == 0 && cols == 0) {
